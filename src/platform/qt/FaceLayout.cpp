@@ -1,0 +1,90 @@
+#include "platform/qt/FaceLayout.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/qt/MenuBar.h"
+
+namespace deskwand {
+
+namespace {
+constexpr char kScaleProperty[] = "deskwandFaceScale";
+constexpr char kLayoutName[] = "deskwandFaceLayout";
+}  // namespace
+
+int FaceScale() {
+  const QVariant v = qApp ? qApp->property(kScaleProperty) : QVariant();
+  return v.isValid() && v.toInt() == 2 ? 2 : 1;
+}
+
+void SetFaceScale(int scale) {
+  qApp->setProperty(kScaleProperty, scale == 2 ? 2 : 1);
+}
+
+NavigationBar::NavigationBar(const QString& title, int scale, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(title, this)), ok_(new QPushButton(tr("ok"), this)) {
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0x10, 0x30, 0x80));
+  pal.setColor(QPalette::WindowText, Qt::white);
+  setPalette(pal);
+  title_->setTextFormat(Qt::PlainText);
+  QFont f = title_->font();
+  f.setBold(true);
+  f.setPixelSize(12 * scale);
+  title_->setFont(f);
+  ok_->setObjectName(QStringLiteral("navigationOk"));
+  ok_->setFixedSize(30 * scale, 20 * scale);
+  QFont okFont = ok_->font();
+  okFont.setPixelSize(11 * scale);
+  ok_->setFont(okFont);
+  ok_->setFocusPolicy(Qt::NoFocus);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4 * scale, 0, 3 * scale, 0);
+  row->addWidget(title_, 1);
+  row->addWidget(ok_);
+  connect(ok_, &QPushButton::clicked, this, &NavigationBar::okPressed);
+}
+
+void NavigationBar::setTitle(const QString& title) {
+  title_->setText(title);
+}
+QString NavigationBar::title() const {
+  return title_->text();
+}
+
+FaceLayout::FaceLayout(QWidget* face, const QString& title)
+    : QObject(face), face_(face), scale_(FaceScale()) {
+  setObjectName(kLayoutName);
+  face_->setFixedSize(kFaceWidth * scale_, kFaceHeight * scale_);
+  nav_ = new NavigationBar(title, scale_, face_);
+  body_ = new QWidget(face_);
+  body_->setObjectName(QStringLiteral("faceBody"));
+  place();
+}
+
+FaceLayout* FaceLayout::Of(const QWidget* face) {
+  return face ? face->findChild<FaceLayout*>(kLayoutName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void FaceLayout::setMenuBar(MenuBar* bar) {
+  menuBar_ = bar;
+  place();
+}
+
+void FaceLayout::place() {
+  const int s = scale_;
+  nav_->setGeometry(0, 0, kFaceWidth * s, kNavBarHeight * s);
+  const int bottom = menuBar_ ? kMenuBarHeight * s : 0;
+  body_->setGeometry(0, kNavBarHeight * s, kFaceWidth * s,
+                     kFaceHeight * s - kNavBarHeight * s - bottom);
+  if (menuBar_)
+    menuBar_->setGeometry(0, (kFaceHeight - kMenuBarHeight) * s, kFaceWidth * s,
+                          kMenuBarHeight * s);
+}
+
+}  // namespace deskwand

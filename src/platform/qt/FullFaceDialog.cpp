@@ -1,0 +1,42 @@
+#include "platform/qt/FullFaceDialog.h"
+
+#include "platform/qt/QtInputPanel.h"
+
+namespace deskwand {
+
+FullFaceDialog::FullFaceDialog(const QString& title, QWidget* parent)
+    : QDialog(parent),
+      face_(new FaceLayout(this, title)),
+      panelWasShown_(QtInputPanel::Of().isShown()) {
+  setModal(true);
+  setWindowTitle(title);
+  connect(face_->navigationBar(), &NavigationBar::okPressed, this, [this] { onIdOk(); });
+  // Full face: exactly over the main window.
+  if (QWidget* top = parent ? parent->window() : nullptr) move(top->geometry().topLeft());
+}
+
+FullFaceDialog::~FullFaceDialog() {
+  if (!ended_ && started_ && panelWasShown_) QtInputPanel::Of().show();
+}
+
+void FullFaceDialog::onIdOk() {
+  done(1);
+}
+
+void FullFaceDialog::showEvent(QShowEvent* event) {
+  if (!started_) {
+    started_ = true;
+    QtInputPanel::Of().hide();
+  }
+  QDialog::showEvent(event);
+}
+
+void FullFaceDialog::done(int result) {
+  if (!ended_) {
+    ended_ = true;
+    if (panelWasShown_) QtInputPanel::Of().show();
+  }
+  QDialog::done(result);
+}
+
+}  // namespace deskwand

@@ -1,0 +1,43 @@
+#pragma once
+// The base of every dialog: modal, the full 240 x 320 face (x2 in
+// high-resolution mode) over the main window, the navigation bar with the
+// dialog's title and an OK button that sends IDOK (ends the dialog with 1
+// unless onIdOk() is overridden). The input panel is lowered when the dialog
+// starts and raised again when it ends if it was raised at construction.
+// (The handheld also hid its Start icon on activation; there is none here.)
+//
+// Use: derive, build your controls inside body(), optionally
+// `CreateMenuBar(this)` for a bottom menu bar, then exec(). Results are the
+// handheld's: 1 IDOK, 2 IDCANCEL, or any value passed to done().
+#include <QDialog>
+
+#include "platform/qt/FaceLayout.h"
+
+namespace deskwand {
+
+class FullFaceDialog : public QDialog {
+ public:
+  FullFaceDialog(const QString& title, QWidget* parent);
+  ~FullFaceDialog() override;
+
+  QWidget* body() const { return face_->body(); }
+  NavigationBar* navigationBar() const { return face_->navigationBar(); }
+  MenuBar* menuBar() const { return face_->menuBar(); }
+  int scale() const { return face_->scale(); }
+  bool panelWasShown() const { return panelWasShown_; }
+
+  void done(int result) override;
+
+ protected:
+  // IDOK from the navigation bar. The default ends the dialog with 1.
+  virtual void onIdOk();
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  FaceLayout* face_;
+  bool panelWasShown_;
+  bool started_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace deskwand

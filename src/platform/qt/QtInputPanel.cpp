@@ -1,0 +1,31 @@
+#include "platform/qt/QtInputPanel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+
+namespace deskwand {
+
+QtInputPanel::QtInputPanel(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("deskwandInputPanel"));
+}
+
+QtInputPanel& QtInputPanel::Of() {
+  auto* app = QCoreApplication::instance();
+  auto* panel = app->findChild<QtInputPanel*>(QStringLiteral("deskwandInputPanel"),
+                                              Qt::FindDirectChildrenOnly);
+  if (!panel) panel = new QtInputPanel(app);
+  return *panel;
+}
+
+void QtInputPanel::show() {
+  shown_ = true;
+  if (auto* im = QGuiApplication::inputMethod()) im->show();
+}
+
+void QtInputPanel::hide() {
+  shown_ = false;
+  if (auto* im = QGuiApplication::inputMethod()) im->hide();
+}
+
+}  // namespace deskwand

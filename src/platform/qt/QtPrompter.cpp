@@ -1,0 +1,176 @@
+#include "platform/qt/QtPrompter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QWindow>
+#include <condition_variable>
+
+namespace deskwand {
+
+struct QtPrompter::Pending {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool answered = false;
+  Answer answer = Answer::Cancel;
+
+  void give(Answer a) {
+    {
+      std::lock_guard lock(mutex);
+      if (answered) return;
+      answered = true;
+      answer = a;
+    }
+    done.notify_all();
+  }
+};
+
+namespace {
+
+QMessageBox::StandardButtons ToButtons(Buttons b) {
+  switch (b) {
+    case Buttons::Ok:
+      return QMessageBox::Ok;
+    case Buttons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    case Buttons::AbortRetryIgnore:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon ToIcon(Icon i) {
+  switch (i) {
+    case Icon::None:
+      return QMessageBox::NoIcon;
+    case Icon::Stop:
+      return QMessageBox::Critical;
+    case Icon::Exclamation:
+      return QMessageBox::Warning;
+    case Icon::Question:
+      return QMessageBox::Question;
+    case Icon::Information:
+      return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// What closing the box without a button means, as on the handheld.
+Answer EscapeAnswer(Buttons b) {
+  switch (b) {
+    case Buttons::Ok:
+      return Answer::Ok;
+    case Buttons::YesNo:
+      return Answer::No;
+    case Buttons::AbortRetryIgnore:
+      return Answer::Abort;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+}  // namespace
+
+QtPrompter::QtPrompter() {
+  // Worker threads cannot ask Qt which window is active; keep the answer current here.
+  QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                   [this] { noteActiveWindow(); });
+}
+
+QtPrompter::~QtPrompter() {
+  std::lock_guard lock(mutex_);
+  for (auto& weak : pending_)
+    if (auto p = weak.lock()) p->give(Answer::Cancel);
+}
+
+void QtPrompter::setMainWindow(QWidget* window) {
+  mainWidget_ = window;
+  main_ = IdOf(window);
+  noteActiveWindow();
+}
+
+QWidget* QtPrompter::WidgetOf(WindowId id) {
+  if (id == kNoWindow) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (IdOf(w) == id) return w;
+  return nullptr;
+}
+
+WindowId QtPrompter::ownerOf(QWidget* active) const {
+  if (!active || active == mainWidget_.data()) return main_.load();
+  return IdOf(active);
+}
+
+void QtPrompter::noteActiveWindow() {
+  lastOwner_ = ownerOf(QApplication::activeWindow());
+}
+
+WindowId QtPrompter::errorBoxOwner() {
+  if (QThread::currentThread() == thread()) {
+    noteActiveWindow();
+  }
+  return lastOwner_.load();
+}
+
+QMessageBox* QtPrompter::MakeBox(const Prompt& prompt, QWidget* owner) {
+  auto* box =
+      new QMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
+                      QString::fromStdString(prompt.text), ToButtons(prompt.buttons), owner);
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  return box;
+}
+
+Answer QtPrompter::ToAnswer(int standardButton) {
+  switch (standardButton) {
+    case QMessageBox::Ok:
+      return Answer::Ok;
+    case QMessageBox::Cancel:
+      return Answer::Cancel;
+    case QMessageBox::Abort:
+      return Answer::Abort;
+    case QMessageBox::Retry:
+      return Answer::Retry;
+    case QMessageBox::Ignore:
+      return Answer::Ignore;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+Answer QtPrompter::askHere(const Prompt& prompt) {
+  QWidget* owner = WidgetOf(prompt.owner);
+  std::unique_ptr<QMessageBox> box(MakeBox(prompt, owner));
+  const int result = box->exec();
+  const Answer answer = ToAnswer(result);
+  if (answer == Answer::Cancel && !box->clickedButton()) return EscapeAnswer(prompt.buttons);
+  return answer;
+}
+
+Answer QtPrompter::ask(const Prompt& prompt) {
+  if (QThread::currentThread() == thread()) return askHere(prompt);
+  auto pending = std::make_shared<Pending>();
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(pending_, [](const std::weak_ptr<Pending>& p) { return p.expired(); });
+    pending_.push_back(pending);
+  }
+  QMetaObject::invokeMethod(
+      this, [this, prompt, pending] { pending->give(askHere(prompt)); }, Qt::QueuedConnection);
+  std::unique_lock wait(pending->mutex);
+  pending->done.wait(wait, [&] { return pending->answered; });
+  return pending->answer;
+}
+
+}  // namespace deskwand
