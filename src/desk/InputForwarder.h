@@ -1,0 +1,69 @@
+#pragma once
+// The main window's pen and keyboard handlers while the desk screen is shown:
+// pen taps, movement and long presses become Pen messages; characters and keys
+// become Key messages, or Shortcut-key messages in direct key mode
+// (use_shortcuts and loggedIn both set).
+//
+// Threads: every call on the UI thread. No allocation per event.
+#include <atomic>
+#include <cstdint>
+
+#include "desk/DeskLink.h"
+#include "desk/KeyStates.h"
+#include "platform/Clock.h"
+#include "platform/Sounds.h"
+#include "shell/InputPanel.h"
+#include "shell/Settings.h"
+#include "shell/WindowTimers.h"
+
+namespace deskwand {
+
+inline constexpr uint32_t kHoldTimerId = 500;
+
+inline constexpr uint16_t kPenMove = 1;
+inline constexpr uint16_t kPenDown = 2;
+inline constexpr uint16_t kPenUp = 4;
+inline constexpr uint16_t kPenUpHeld = 0x104;
+
+class InputForwarder {
+ public:
+  // All borrowed. `timers` are the main window's.
+  InputForwarder(DeskLink& desk, const Settings& settings, const std::atomic<uint32_t>& loggedIn,
+                 Clock& clock, Sounds& sounds, WindowTimers& timers, const KeyStates& keys,
+                 InputPanel& inputPanel);
+
+  // Pen positions are the main window's client coordinates, sent unchanged
+  // (cut to 16 bits).
+  void PenDown(int x, int y);
+  void PenMove(int x, int y);
+  void PenUp(int x, int y);
+  void DoubleTap(int x, int y);
+  // Timer 500 fired.
+  void HoldTimerTick();
+
+  // Key messages after the key pre-translation let them through.
+  void KeyDown(uint32_t virtualKey);
+  void Char(uint16_t character);
+  void KeyUp(uint32_t virtualKey);
+
+  bool directKeyMode() const;
+  // The running hold timer's id, 0 when none.
+  uint32_t holdTimer() const { return holdTimer_; }
+
+ private:
+  void StopHoldTimer();
+
+  DeskLink& desk_;
+  const Settings& settings_;
+  const std::atomic<uint32_t>& loggedIn_;
+  Clock& clock_;
+  Sounds& sounds_;
+  WindowTimers& timers_;
+  const KeyStates& keys_;
+  InputPanel& inputPanel_;
+  uint32_t penDownTick_ = 0;
+  uint32_t holdTimer_ = 0;
+  bool characterSent_ = false;
+};
+
+}  // namespace deskwand

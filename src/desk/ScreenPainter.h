@@ -1,0 +1,52 @@
+#pragma once
+// DrawScreen: puts the desk's 240 x 268 screen image into the display memory,
+// by the drawing path the device facts select, leaving alone the rows and
+// columns that a foreground window of the program covers.
+//
+// Threads: DrawScreen runs on the receive thread after each update and on the
+// UI thread through PaintScreen. It sends WM_APP+11 before it takes
+// connectionLock and holds the lock only while copying.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+#include "desk/DeviceFacts.h"
+#include "desk/FrameBuffer.h"
+#include "desk/ScreenPresenter.h"
+#include "desk/ViewGeometry.h"
+#include "platform/MessageTarget.h"
+
+namespace deskwand {
+
+// Where the view starts on the display, in logical rows (below the navigation bar).
+inline constexpr int kViewTop = 26;
+
+class ScreenPainter final : public ScreenPresenter {
+ public:
+  // Everything is borrowed and must outlive the painter. `screenBuffer` is the
+  // connection's 240 x 268 image, read under `connectionLock`; `display`
+  // nullptr means the display gives no address (nothing is drawn).
+  ScreenPainter(const std::atomic<uint32_t>& screenShown, std::mutex& connectionLock,
+                std::span<const uint16_t> screenBuffer, FrameBuffer* display,
+                const DeviceFacts& facts, const ViewGeometry& view, MessageTarget& mainWindow);
+
+  void DrawScreen() override;
+  // The main window's paint handler: draws when there is something to repaint.
+  void PaintScreen(bool updateRegionEmpty);
+
+ private:
+  void CopyFixedAddress(const ViewGeometry::Snapshot& view);
+  void CopyGapi(const ViewGeometry::Snapshot& view);
+  void CopyRaw(const ViewGeometry::Snapshot& view);
+
+  const std::atomic<uint32_t>& screenShown_;
+  std::mutex& connectionLock_;
+  std::span<const uint16_t> screen_;
+  FrameBuffer* display_;
+  const DeviceFacts& facts_;
+  MessageTarget& mainWindow_;
+  const ViewGeometry& view_;
+};
+
+}  // namespace deskwand
