@@ -1,0 +1,373 @@
+#include "desk/ClientConnection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/ErrorBoxes.h"
+#include "platform/Text.h"
+#include "platform/WindowMessages.h"
+
+namespace deskwand {
+
+namespace {
+
+constexpr uint32_t kDisconnectPause = 10;  // ms for the receive thread to notice
+constexpr uint32_t kSwitchPause = 200;     // ms between Disconnect and what follows
+
+std::string Format(const char* format, const std::string& address, int number = 0) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, address.c_str(), number);
+  return text;
+}
+
+// Shows the wait cursor for the life of the object.
+class WaitCursor {
+ public:
+  explicit WaitCursor(const std::function<void(bool)>& show) : show_(show) {
+    if (show_) show_(true);
+  }
+  ~WaitCursor() {
+    if (show_) show_(false);
+  }
+
+ private:
+  const std::function<void(bool)>& show_;
+};
+
+}  // namespace
+
+ClientConnection::ClientConnection(MessageTarget& mainWindow, Prompter& prompter, Sounds& sounds,
+                                   Clock& clock, ConnectionConfig config)
+    : mainWindow_(mainWindow),
+      prompter_(prompter),
+      sounds_(sounds),
+      clock_(clock),
+      config_(config),
+      signal_(screenShown, mainWindow),
+      presenter_(&signal_),
+      receiveChannel_(std::make_shared<DeskChannel>()) {}
+
+ClientConnection::~ClientConnection() {
+  std::vector<std::shared_ptr<DeskChannel>> channels;
+  {
+    std::lock_guard lock(loopsLock_);
+    for (auto& loop : loops_) {
+      loop->stopReceiving = 1;
+      channels.push_back(loop->channel);
+    }
+    current_ = nullptr;
+  }
+  for (auto& channel : channels) channel->Close();
+  sendChannel_.Close();
+  for (auto& loop : loops_) {
+    if (loop->thread.joinable() && loop->thread.get_id() != std::this_thread::get_id()) {
+      loop->thread.join();
+    }
+  }
+}
+
+void ClientConnection::setPresenter(ScreenPresenter* presenter) {
+  presenter_ = presenter ? presenter : &signal_;
+}
+
+void ClientConnection::setHooks(ConnectHooks hooks) {
+  hooks_ = std::move(hooks);
+}
+
+std::string ClientConnection::userName() const {
+  std::lock_guard lock(connectionLock_);
+  return userName_;
+}
+
+void ClientConnection::setUserName(std::string name8) {
+  std::lock_guard lock(connectionLock_);
+  userName_.swap(name8);
+}
+
+bool ClientConnection::isReceiving() const {
+  std::lock_guard lock(loopsLock_);
+  return current_ != nullptr;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ClientConnection::Connect(uint32_t desk, bool quiet) {
+  ReapLoops();
+  if (isReceiving() && !quiet) {
+    uint32_t current = sendChannel_.deskAddress();
+    if (current == desk) return;
+    std::string question =
+        Format("There is still a connection to %s. Unconnect?", IpToText(current));
+    if (prompter_.ask({question, "Connect", Buttons::YesNo, Icon::None,
+                       prompter_.errorBoxOwner()}) != Answer::Yes) {
+      return;
+    }
+    Disconnect();
+    clock_.sleep(kSwitchPause);
+  }
+  // The retry question repeats the whole attempt until it succeeds or the user says No.
+  for (;;) {
+    WaitCursor cursor(hooks_.waitCursor);
+    if (!ControlRequest(desk, kConnectRequest)) return;
+
+    int error = 0;
+    if (sendChannel_.ConnectChannel(desk, kSendPort)) {
+      SendText(userName(), sendChannel_);
+      auto receive = std::make_shared<DeskChannel>();
+      if (receive->ConnectChannel(desk, kReceivePort)) {
+        // The desk may stay silent for hours; keep-alive finds a dead link.
+        receive->socket().SetKeepAlive(true);
+        {
+          std::lock_guard lock(connectionLock_);
+          std::fill(screen_.begin(), screen_.end(), uint16_t{0});
+          receiveChannel_ = receive;
+        }
+        if (!quiet) screenShown = 1;
+        if (hooks_.enableCommand) hooks_.enableCommand(kCmdAvailableDesks);
+        StartLoop(std::move(receive));
+        return;
+      }
+      error = receive->lastError();
+      // No half-open connection: without a receive loop the send channel is useless.
+      std::lock_guard lock(connectionLock_);
+      sendChannel_.Close();
+    } else {
+      error = sendChannel_.lastError();
+    }
+
+    ControlRequest(desk, kDisconnectNotice);
+    if (quiet) return;
+    std::string question =
+        Format("Connection to %s failed (errno. %d). Try again?", IpToText(desk), error);
+    if (prompter_.ask({question, "Connect", Buttons::YesNo, Icon::None,
+                       prompter_.errorBoxOwner()}) != Answer::Yes) {
+      return;
+    }
+    quiet = false;
+  }
+}
+
+void ClientConnection::Disconnect() {
+  DisconnectLoop(nullptr);
+}
+
+void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
+  ReceiveLoop* loop = nullptr;
+  {
+    std::lock_guard lock(loopsLock_);
+    // A loop that ends after a newer connection began leaves that one alone.
+    if (caller && current_ != caller) return;
+    loop = current_;
+    if (loop) loop->stopReceiving = 1;
+  }
+  uint32_t shown = screenShown.exchange(0);
+  {
+    std::lock_guard lock(connectionLock_);
+    if (receiveChannel_->isOpen()) receiveChannel_->Close();
+  }
+  clock_.sleep(kDisconnectPause);
+  if (sendChannel_.isOpen()) {
+    // Outside the lock: the notice sends WM_DESK_LINK and waits for the main window.
+    ControlRequest(sendChannel_.deskAddress(), kDisconnectNotice);
+    std::lock_guard lock(connectionLock_);
+    sendChannel_.Close();
+  }
+  {
+    std::lock_guard lock(connectionLock_);
+    screenShown = shown;
+  }
+  {
+    std::lock_guard lock(loopsLock_);
+    if (current_ == loop) current_ = nullptr;
+  }
+  loggedIn = 0;
+  mainWindow_.post({WM_LOGIN_STATE, 0, 0, {}});
+  if (!caller) ReapLoops();
+}
+
+bool ClientConnection::IsConnected(bool showMessage) {
+  if (sendChannel_.isOpen()) return true;
+  if (showMessage) {
+    prompter_.ask(
+        {"No connection to host!", "Deskwand", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
+  }
+  return false;
+}
+
+void ClientConnection::DisconnectCommand() {
+  Disconnect();
+  clock_.sleep(kSwitchPause);
+}
+
+void ClientConnection::StartLoop(std::shared_ptr<DeskChannel> receiveChannel) {
+  auto loop = std::make_unique<ReceiveLoop>();
+  loop->channel = std::move(receiveChannel);
+  ReceiveLoop* raw = loop.get();
+  std::lock_guard lock(loopsLock_);
+  if (current_) {
+    current_->stopReceiving = 1;
+    if (current_->channel != raw->channel) current_->channel->Close();
+  }
+  current_ = raw;
+  loops_.push_back(std::move(loop));
+  raw->thread = std::thread([this, raw] {
+    RcvMessageGuarded(*raw);
+    raw->finished = true;
+  });
+}
+
+void ClientConnection::ReapLoops() {
+  std::list<std::unique_ptr<ReceiveLoop>> ended;
+  {
+    std::lock_guard lock(loopsLock_);
+    for (auto it = loops_.begin(); it != loops_.end();) {
+      ReceiveLoop* loop = it->get();
+      bool own = loop->thread.joinable() && loop->thread.get_id() == std::this_thread::get_id();
+      if (loop->finished && loop != current_ && !own) {
+        ended.splice(ended.end(), loops_, it++);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& loop : ended) {
+    if (loop->thread.joinable()) loop->thread.join();
+  }
+}
+
+// ---------------------------------------------------------------- control exchange
+
+bool ClientConnection::TellIfNoAnswer(DeskChannel& channel, uint32_t desk) {
+  if (!channel.timedOut()) return false;
+  prompter_.ask({Format("Desk %s does not answer.", IpToText(desk)), "Connect", Buttons::Ok,
+                 Icon::None, prompter_.errorBoxOwner()});
+  channel.Close();
+  return true;
+}
+
+bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
+  DeskChannel channel;
+  // A desk that stops answering must not hold the caller (the UI thread) for good.
+  channel.socket().setBound(config_.controlBound);
+  if (!channel.ConnectChannel(desk, kControlPort)) {
+    if (TellIfNoAnswer(channel, desk)) return false;
+    if (code == kConnectRequest) {
+      int error = channel.lastError();
+      std::string text =
+          (error == EHOSTUNREACH || error == ENETUNREACH)
+              ? Format("Could not connect to host %s\nHost is unreachable,\nno route to host.",
+                       IpToText(desk))
+              : Format("Could not connect to host %s\n(errno %d).", IpToText(desk), error);
+      prompter_.ask({text, "Connect", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
+    }
+    channel.Close();
+    return false;
+  }
+
+  Bytes request = BuildControlCode(code);
+  channel.Write(request.data(), int(request.size()));
+  if (TellIfNoAnswer(channel, desk)) return false;
+
+  if (code == kConnectRequest) {
+    std::optional<std::string> reply = ReceiveText(channel);
+    if (TellIfNoAnswer(channel, desk)) return false;
+    if (reply && !reply->empty()) {
+      // The desk refuses; its reply is the whole message, shown as plain text.
+      prompter_.ask(
+          {WidenText(*reply), "Deskwand", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
+      channel.Close();
+      return false;
+    }
+    mainWindow_.send({WM_DESK_LINK, desk, 1, {}});
+  } else {
+    mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
+  }
+
+  uint8_t confirmation[4];
+  bool stalled = false;
+  if (channel.Read(confirmation, 4) == 4) {
+    channel.Write(confirmation, 4);
+  }
+  stalled = channel.timedOut();
+  if (stalled) {
+    TellIfNoAnswer(channel, desk);
+    // The desk was marked as connected a moment ago; the attempt has failed.
+    if (code == kConnectRequest) mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
+    return false;
+  }
+  channel.Close();
+  return true;
+}
+
+// ---------------------------------------------------------------- texts
+
+void ClientConnection::SendText(const std::optional<std::string>& text8, DeskChannel& channel) {
+  Bytes bytes = BuildText(text8);
+  channel.Write(bytes.data(), 4);
+  if (bytes.size() > 4) channel.Write(bytes.data() + 4, int(bytes.size() - 4));
+}
+
+std::optional<std::string> ClientConnection::ReceiveText(DeskChannel& channel) {
+  uint8_t lengthBytes[4];
+  if (channel.Read(lengthBytes, 4) != 4) {
+    if (!channel.timedOut()) ShowErrorText(prompter_, "STRING");
+    return std::nullopt;
+  }
+  int32_t length = int32_t(uint32_t(lengthBytes[0]) | uint32_t(lengthBytes[1]) << 8 |
+                           uint32_t(lengthBytes[2]) << 16 | uint32_t(lengthBytes[3]) << 24);
+  switch (ClassifyTextLength(length)) {
+    case TextLength::TooLong:
+      channel.Close();
+      return std::nullopt;
+    case TextLength::Absent:
+      return std::nullopt;
+    case TextLength::Valid:
+      break;
+  }
+  std::string text(size_t(length), '\0');
+  // Characters that never arrived are no text, not a row of zeros.
+  if (channel.Read(text.data(), length) != length) return std::nullopt;
+  return text;
+}
+
+// ---------------------------------------------------------------- messages to the desk
+
+void ClientConnection::SendDroppable(const Bytes& message) {
+  // Pen and keys never make the UI wait: what the socket cannot take now is dropped.
+  if (!sendChannel_.socket().WaitWritable(std::chrono::milliseconds(0))) return;
+  sendChannel_.Write(message.data(), int(message.size()));
+}
+
+void ClientConnection::SendKey(uint16_t code, uint8_t kind) {
+  if (!sendChannel_.isOpen()) return;
+  SendDroppable(BuildKeyMessage(code, kind));
+}
+
+void ClientConnection::SendPen(uint16_t x, uint16_t y, uint16_t action) {
+  if (!sendChannel_.isOpen()) return;
+  SendDroppable(BuildPenMessage(x, y, action));
+}
+
+void ClientConnection::SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down) {
+  if (!sendChannel_.isOpen()) return;
+  SendDroppable(BuildShortcutKeyMessage(virtualKey, modifierState, down));
+}
+
+void ClientConnection::SendCursorOption() {
+  if (!sendChannel_.isOpen()) return;
+  SendDroppable(BuildCursorOptionMessage(uint8_t(cursorOption.load())));
+}
+
+void ClientConnection::SendRefresh() {
+  if (!sendChannel_.isOpen()) return;
+  SendDroppable(BuildRefreshMessage());
+}
+
+void ClientConnection::SendButton(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
+                                  uint8_t reserved) {
+  Bytes message = BuildButtonMessage(down, held, keyCode, repeat, reserved);
+  sendChannel_.Write(message.data(), int(message.size()));
+}
+
+}  // namespace deskwand

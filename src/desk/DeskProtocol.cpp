@@ -1,0 +1,90 @@
+#include "desk/DeskProtocol.h"
+
+#include "platform/ByteIO.h"
+
+namespace deskwand {
+
+Bytes BuildKeyMessage(uint16_t code, uint8_t kind) {
+  return ByteWriter().u8(uint8_t(MessageType::Key)).u8(kind).u16(code).take();
+}
+
+Bytes BuildPenMessage(uint16_t x, uint16_t y, uint16_t action) {
+  return ByteWriter().u8(uint8_t(MessageType::Pen)).u8(0).u16(action).u16(x).u16(y).take();
+}
+
+Bytes BuildButtonMessage(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
+                         uint8_t reserved) {
+  return ByteWriter()
+      .u8(uint8_t(MessageType::Button))
+      .u8(held)
+      .u16(keyCode)
+      .u8(reserved)
+      .u8(down)
+      .u16(repeat)
+      .take();
+}
+
+Bytes BuildCursorOptionMessage(uint8_t cursorOption) {
+  return ByteWriter().u8(uint8_t(MessageType::CursorOption)).u8(cursorOption).take();
+}
+
+Bytes BuildRefreshMessage() {
+  return ByteWriter().u8(uint8_t(MessageType::Refresh)).take();
+}
+
+Bytes BuildShortcutKeyMessage(uint16_t virtualKey, uint16_t modifierState, uint8_t down) {
+  return ByteWriter()
+      .u8(uint8_t(MessageType::ShortcutKey))
+      .u8(down)
+      .u16(virtualKey)
+      .u16(modifierState)
+      .take();
+}
+
+Bytes BuildText(const std::optional<std::string>& text8) {
+  ByteWriter w;
+  if (!text8) return w.i32(-1).take();
+  w.i32(static_cast<int32_t>(text8->size()));
+  w.bytes(text8->data(), text8->size());
+  return w.take();
+}
+
+TextLength ClassifyTextLength(int32_t length) {
+  if (length < 0) return TextLength::Absent;
+  if (length > kMaxTextLength) return TextLength::TooLong;
+  return TextLength::Valid;
+}
+
+Bytes BuildControlCode(int32_t code) {
+  return ByteWriter().i32(code).take();
+}
+
+Bytes BuildScreenAck(int32_t codeBytes) {
+  return ByteWriter().i32(codeBytes).take();
+}
+
+std::optional<Login> ParseLogin(std::span<const uint8_t> payload) {
+  ByteReader r(payload);
+  Login login;
+  login.cursorOption = r.u8();
+  login.userName = r.fixedText(kLoginNameField);
+  if (!r.ok()) return std::nullopt;
+  return login;
+}
+
+std::optional<uint16_t> ParseScreenCount(std::span<const uint8_t> header) {
+  ByteReader r(header);
+  r.skip(1);
+  uint16_t count = r.u16();
+  if (!r.ok()) return std::nullopt;
+  return count;
+}
+
+Bytes BuildScreenUpdate(std::span<const uint16_t> codes, uint8_t reserved) {
+  ByteWriter w;
+  w.u8(uint8_t(Command::ScreenUpdate)).u8(reserved).u16(static_cast<uint16_t>(codes.size()));
+  for (uint16_t c : codes) w.u16(c);
+  return w.take();
+}
+
+}  // namespace deskwand

@@ -1,0 +1,12 @@
+#include "desk/ScreenSignal.h"
+
+#include "platform/WindowMessages.h"
+
+namespace deskwand {
+
+void ScreenSignal::DrawScreen() {
+  if (screenShown_.load() == 0) return;
+  mainWindow_.send({WM_SHOW_DESK_SCREEN, 0, 0, {}});
+}
+
+}  // namespace deskwand

@@ -1,0 +1,272 @@
+#include "desk/StreamSocket.h"
+
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace deskwand {
+
+namespace {
+
+constexpr std::chrono::seconds kConnectInProgressWait{30};
+constexpr std::chrono::milliseconds kInvalidArgumentPause{300};
+
+void SetIntOption(int fd, int level, int name, int value) {
+  setsockopt(fd, level, name, &value, sizeof value);  // failures are ignored
+}
+
+int ToPollTimeout(StreamSocket::Bound timeout) {
+  if (!timeout) return -1;
+  auto ms = timeout->count();
+  return ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+StreamSocket::StreamSocket() {
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  Open(-1);
+}
+
+StreamSocket::~StreamSocket() {
+  Close();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void StreamSocket::Open(int handle) {
+  Close();
+  int fd = handle;
+  if (fd == -1) fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  {
+    std::lock_guard lock(handleLock_);
+    if (wakeFd_ >= 0) {
+      uint64_t drained;
+      while (read(wakeFd_, &drained, sizeof drained) > 0) {
+      }
+    }
+    timedOut_ = false;
+    lastError_ = fd < 0 ? errno : 0;
+    handle_ = fd;
+  }
+  if (fd < 0) return;
+  ApplyOptions(fd);
+}
+
+void StreamSocket::ApplyOptions(int fd) {
+  linger off{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+  SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+  SetBlocking(blocking_);
+  SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
+void StreamSocket::Close() {
+  std::lock_guard lock(handleLock_);
+  int fd = handle_.exchange(-1);
+  if (fd == -1) return;
+  ++generation_;
+  // Wake any thread waiting on this handle before the number can be reused.
+  if (wakeFd_ >= 0) {
+    uint64_t one = 1;
+    (void)!write(wakeFd_, &one, sizeof one);
+  }
+  linger on{1, 0};  // reset at once instead of a graceful shutdown
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &on, sizeof on);
+  shutdown(fd, SHUT_RDWR);
+  close(fd);
+}
+
+int StreamSocket::SetBlocking(bool blocking) {
+  int fd = handle_;
+  if (fd == -1) return -1;
+  blocking_ = blocking;
+  int nonBlocking = blocking ? 0 : 1;
+  return ioctl(fd, FIONBIO, &nonBlocking);
+}
+
+void StreamSocket::SetLinger(bool on) {
+  int fd = handle_;
+  if (fd == -1) return;
+  linger value{on ? 1 : 0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+}
+
+void StreamSocket::SetKeepAlive(bool on) {
+  int fd = handle_;
+  if (fd == -1) return;
+  SetIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, on ? 1 : 0);
+  if (!on) return;
+  // A broken link shows up within about two minutes instead of hours.
+  SetIntOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, 60);
+  SetIntOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, 10);
+  SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, 6);
+}
+
+int StreamSocket::ConnectTo(const sockaddr_in& address) {
+  timedOut_ = false;
+  int fd = handle_;
+  if (fd == -1) {
+    lastError_ = EBADF;
+    return -1;
+  }
+  if (bound_ && blocking_) return ConnectBounded(fd, address, *bound_);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    lastError_ = 0;
+    return 0;
+  }
+  int error = errno;
+  lastError_ = error;
+  switch (error) {
+    case EINVAL:
+      // The socket is unusable after this; leave a fresh one behind.
+      Close();
+      std::this_thread::sleep_for(kInvalidArgumentPause);
+      Open(-1);
+      lastError_ = error;
+      return -1;
+    case EINPROGRESS:
+    case EALREADY: {
+      Wait w = WaitFor(POLLOUT, bound_ ? *bound_ : kConnectInProgressWait, generation_);
+      if (w == Wait::TimedOut) timedOut_ = true;
+      if (w != Wait::Ready) return -1;
+      int soError = 0;
+      socklen_t len = sizeof soError;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+      lastError_ = soError;
+      return soError == 0 ? 0 : -1;
+    }
+    case EISCONN:
+      lastError_ = 0;
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+// A connect of a blocking socket that gives up after `bound`: the socket is
+// non-blocking only for the connect itself.
+int StreamSocket::ConnectBounded(int fd, const sockaddr_in& address,
+                                 std::chrono::milliseconds bound) {
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int result = -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    result = 0;
+    lastError_ = 0;
+  } else if (errno == EINPROGRESS || errno == EALREADY) {
+    Wait w = WaitFor(POLLOUT, bound, generation_);
+    if (w == Wait::Ready) {
+      int soError = 0;
+      socklen_t len = sizeof soError;
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+      lastError_ = soError;
+      result = soError == 0 ? 0 : -1;
+    } else {
+      timedOut_ = w == Wait::TimedOut;
+      lastError_ = w == Wait::TimedOut ? ETIMEDOUT : EBADF;
+    }
+  } else if (errno == EISCONN) {
+    result = 0;
+    lastError_ = 0;
+  } else {
+    lastError_ = errno;
+  }
+  if (handle_ == fd) fcntl(fd, F_SETFL, flags);
+  return result;
+}
+
+StreamSocket::Wait StreamSocket::WaitFor(short events, Bound timeout, uint64_t generation) {
+  int fd = handle_;
+  if (fd == -1 || generation != generation_) return Wait::Failed;
+  pollfd fds[2] = {{fd, events, 0}, {wakeFd_, POLLIN, 0}};
+  int count = wakeFd_ >= 0 ? 2 : 1;
+  using Steady = std::chrono::steady_clock;
+  auto deadline = timeout ? Steady::now() + *timeout : Steady::time_point::max();
+  for (;;) {
+    int wait = -1;
+    if (timeout) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+      wait = ToPollTimeout(left);
+    }
+    int n = poll(fds, count, wait);
+    if (handle_ != fd || generation != generation_) return Wait::Failed;  // closed meanwhile
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      lastError_ = errno;
+      return Wait::Failed;
+    }
+    if (n == 0) return Wait::TimedOut;
+    if (fds[0].revents & POLLNVAL) return Wait::Failed;
+    if (fds[0].revents) return Wait::Ready;  // data, space, end of stream or error
+    if (count == 2 && fds[1].revents) return Wait::Failed;
+  }
+}
+
+bool StreamSocket::WaitReadable(Bound timeout) {
+  return WaitFor(POLLIN, timeout, generation_) == Wait::Ready;
+}
+
+bool StreamSocket::WaitWritable(Bound timeout) {
+  return WaitFor(POLLOUT, timeout, generation_) == Wait::Ready;
+}
+
+int StreamSocket::SendAll(const void* bytes, int n) {
+  timedOut_ = false;
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  uint64_t generation = generation_;
+  int sent = 0;
+  while (sent < n) {
+    Wait w = WaitFor(POLLOUT, bound_, generation);
+    if (w != Wait::Ready) {
+      timedOut_ = w == Wait::TimedOut;
+      return -1;
+    }
+    ssize_t done;
+    int error = 0;
+    {
+      std::lock_guard lock(handleLock_);
+      if (handle_ == -1 || generation != generation_) return -1;
+      done = send(handle_, data + sent, size_t(n - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (done < 0) lastError_ = error = errno;
+    }
+    if (done < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
+    if (done < 1) return -1;
+    sent += static_cast<int>(done);
+  }
+  return sent;
+}
+
+int StreamSocket::ReceiveAll(void* buffer, int n) {
+  timedOut_ = false;
+  auto* data = static_cast<uint8_t*>(buffer);
+  uint64_t generation = generation_;
+  int got = 0;
+  while (got < n) {
+    Wait w = WaitFor(POLLIN, bound_, generation);
+    if (w != Wait::Ready) {
+      timedOut_ = w == Wait::TimedOut;
+      return -1;
+    }
+    ssize_t done;
+    int error = 0;
+    {
+      std::lock_guard lock(handleLock_);
+      if (handle_ == -1 || generation != generation_) return -1;
+      done = recv(handle_, data + got, size_t(n - got), MSG_DONTWAIT);
+      if (done < 0) lastError_ = error = errno;
+    }
+    if (done < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
+    if (done < 1) return -1;  // 0: the desk closed the connection
+    got += static_cast<int>(done);
+  }
+  return got < 0 ? 0 : got;
+}
+
+}  // namespace deskwand
