@@ -1,0 +1,3 @@
+deskwand_add_test(store_unit_tests LABEL unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsStoreTest.cpp
+  LIBS deskwand_store deskwand_platform_testing)
