@@ -25,6 +25,12 @@ void SetFaceScale(int scale) {
   qApp->setProperty(kScaleProperty, scale == 2 ? 2 : 1);
 }
 
+QRect DialogUnitsRect(int x, int y, int width, int height, int scale) {
+  auto across = [scale](int units) { return units * 6 * scale / 4; };
+  auto down = [scale](int units) { return units * 13 * scale / 8; };
+  return QRect(across(x), down(y), across(width), down(height));
+}
+
 NavigationBar::NavigationBar(const QString& title, int scale, QWidget* parent)
     : QWidget(parent), title_(new QLabel(title, this)), ok_(new QPushButton(tr("ok"), this)) {
   setAutoFillBackground(true);

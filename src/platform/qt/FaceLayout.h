@@ -9,6 +9,7 @@
 // CreateMenuBar(window) adds the menu bar and shrinks the body above it.
 // FaceScale() is the scale of this run (set once by the application).
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,11 @@ inline constexpr int kClientHeight = kFaceHeight - kNavBarHeight - kMenuBarHeigh
 // The face scale of this run: 1 or 2 (kept on the application object).
 int FaceScale();
 void SetFaceScale(int scale);
+
+// A rectangle of a dialog template (dialog units of the handheld's 8-point
+// dialog font: 4 units = 6 px across, 8 units = 13 px down) in pixels of a
+// dialog body at the given scale.
+QRect DialogUnitsRect(int x, int y, int width, int height, int scale);
 
 class NavigationBar;
 

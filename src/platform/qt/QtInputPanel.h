@@ -6,15 +6,17 @@
 // qApp, made on first use). UI thread only.
 #include <QObject>
 
+#include "shell/InputPanel.h"
+
 namespace deskwand {
 
-class QtInputPanel final : public QObject {
+class QtInputPanel final : public QObject, public InputPanel {
  public:
   static QtInputPanel& Of();
 
-  void show();
-  void hide();
-  bool isShown() const { return shown_; }
+  void show() override;
+  void hide() override;
+  bool isShown() const override { return shown_; }
   void toggle() { shown_ ? hide() : show(); }
 
  private:

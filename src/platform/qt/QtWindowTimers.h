@@ -14,11 +14,13 @@
 #include <mutex>
 #include <set>
 
+#include "shell/WindowTimers.h"
+
 class QTimer;
 
 namespace deskwand {
 
-class QtWindowTimers final : public QObject {
+class QtWindowTimers final : public QObject, public WindowTimers {
  public:
   using Tick = std::function<void(uint32_t id)>;
 
@@ -27,9 +29,9 @@ class QtWindowTimers final : public QObject {
   ~QtWindowTimers() override;
 
   // Returns the id, as the handheld's SetTimer does.
-  uint32_t set(uint32_t id, uint32_t periodMs);
-  void kill(uint32_t id);
-  bool isRunning(uint32_t id) const;
+  uint32_t set(uint32_t id, uint32_t periodMs) override;
+  void kill(uint32_t id) override;
+  bool isRunning(uint32_t id) const override;
   void killAll();
 
  private:
