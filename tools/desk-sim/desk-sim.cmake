@@ -1,0 +1,12 @@
+# The desk simulator: a library for in-process tests and the deskwand-desk program.
+# Others include its headers as "desk-sim/SimulatedDesk.h".
+add_library(deskwand_desksim STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/DeskEvent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DeskWire.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenEncoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SimSocket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SimulatedDesk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StationDatagrams.cpp)
+target_include_directories(deskwand_desksim PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(deskwand_desksim PUBLIC deskwand_platform)
