@@ -101,6 +101,8 @@ class MainFrameServices {
   // into the user name.
   virtual void ReadCreationSettings() = 0;
   virtual void StartHeartbeatAndChat() = 0;
+  // First step of destruction: worker threads' messages no longer reach the window.
+  virtual void ClearMainWindowHandle() = 0;
   // networkStop: the receiver loops end.
   virtual void SetNetworkStop() = 0;
   virtual void StopHeartbeatAndChat() = 0;
@@ -127,12 +129,16 @@ class MainFrameLogic {
   void OnTimer(uint32_t timerId);
 
   // Under connectionLock: screenShown 0, desks list and label shown.
+  // MainFrameView::ShowDeskList runs under the lock; a paint of the main window
+  // it causes finds screenShown 0 and does not draw (nor lock again).
   void ShowAvailableDesksFace();
   // Command 32900.
   void SwitchFaces();
   // WM_APP+12, also called by the desk table: "Lost connection to host %s.".
   void ConnectionLost(uint32_t addressNetworkOrder);
   void UpdateShortcutButton();
+  // The Shortcut settings page: command 32876 enabled only while the option is.
+  void EnableShortcutCommand(bool enabled);
   // Destruction of the window, in its order; then the settings of the destructor.
   void DestroyWindow();
   void WriteSettingsAtExit();

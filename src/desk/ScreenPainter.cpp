@@ -1,0 +1,164 @@
+#include "desk/ScreenPainter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace deskwand {
+
+namespace {
+
+constexpr int kImageWidth = 240;
+constexpr int kImageHeight = 268;
+// The fixed-address device: view pixel (0, 0) is display pixel (0, 26) of a
+// landscape memory with 640 bytes per line, whose portrait rows run across it.
+constexpr int kFixedLineBytes = 640;
+constexpr ptrdiff_t kFixedViewOrigin = ptrdiff_t{kFixedLineBytes} * 239 + 2 * kViewTop;
+// The raw frame buffer's view starts on display row 52 (26 logical rows, doubled).
+constexpr int kRawViewTop = 2 * kViewTop;
+
+// The columns [begin, end) of view row r that a foreground window covers;
+// begin == end when it covers none.
+struct Covered {
+  int begin = 0;
+  int end = 0;
+};
+
+Covered CoveredColumns(const ViewGeometry::Snapshot& view, int width, int row) {
+  if (!view.foreground || view.foreground->empty()) return {};
+  const ScreenRect& f = *view.foreground;
+  if (row < f.top - kViewTop || row >= f.bottom - kViewTop) return {};
+  int begin = std::max(f.left, 0);
+  int end = std::min(f.right, width);
+  if (begin >= end) return {};
+  return {begin, end};
+}
+
+// Calls draw(row, first, last) for the parts of each row left uncovered.
+template <typename Draw>
+void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height, Draw draw) {
+  for (int row = 0; row < height; ++row) {
+    Covered covered = CoveredColumns(view, width, row);
+    if (covered.begin == covered.end) {
+      draw(row, 0, width);
+      continue;
+    }
+    if (covered.begin > 0) draw(row, 0, covered.begin);
+    if (covered.end < width) draw(row, covered.end, width);
+  }
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(const std::atomic<uint32_t>& screenShown, std::mutex& connectionLock,
+                             std::span<const uint16_t> screenBuffer, FrameBuffer* display,
+                             const DeviceFacts& facts, const ViewGeometry& view,
+                             MessageTarget& mainWindow)
+    : screenShown_(screenShown),
+      connectionLock_(connectionLock),
+      screen_(screenBuffer),
+      display_(display),
+      facts_(facts),
+      mainWindow_(mainWindow),
+      view_(view) {}
+
+void ScreenPainter::PaintScreen(bool updateRegionEmpty) {
+  if (!updateRegionEmpty) DrawScreen();
+}
+
+void ScreenPainter::DrawScreen() {
+  if (screenShown_.load() == 0) return;
+  // Sent before the lock is taken, so the UI thread can always handle it.
+  mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}});
+
+  std::lock_guard lock(connectionLock_);
+  // The switch to the desks list clears screenShown under this lock: once it
+  // has, nothing more is drawn.
+  if (screenShown_.load() == 0) return;
+  if (display_ == nullptr || display_->bits() == nullptr) return;
+  ViewGeometry::Snapshot view = view_.snapshot();
+  // The image is read with W pixels per row: never more than it holds.
+  view.width = std::clamp(view.width, 0, kImageWidth);
+  view.height = std::clamp(view.height, 0, kImageHeight);
+  if (view.width > 0 && static_cast<size_t>(view.width) * view.height > screen_.size()) {
+    view.height = static_cast<int>(screen_.size() / view.width);
+  }
+  if (view.width == 0 || view.height == 0) return;
+  {
+    auto pixels = display_->lockPixels();
+    switch (SelectDrawPath(facts_)) {
+      case DrawPath::FixedAddress:
+        CopyFixedAddress(view);
+        break;
+      case DrawPath::Gapi:
+        CopyGapi(view);
+        break;
+      case DrawPath::RawFrameBuffer:
+        CopyRaw(view);
+        break;
+    }
+  }
+  display_->markChanged();
+}
+
+void ScreenPainter::CopyFixedAddress(const ViewGeometry::Snapshot& view) {
+  // The address arithmetic belongs to that device's landscape memory only.
+  if (display_->layout() != FrameLayout::Landscape320x240) return;
+  uint8_t* base = display_->bits() + kFixedViewOrigin;
+  const uint16_t* source = screen_.data();
+  ForEachDrawnSpan(view, view.width, view.height, [&](int row, int first, int last) {
+    const uint16_t* from = source + ptrdiff_t{row} * view.width;
+    for (int x = first; x < last; ++x) {
+      std::memcpy(base - ptrdiff_t{kFixedLineBytes} * x + 2 * row, from + x, 2);
+    }
+  });
+}
+
+void ScreenPainter::CopyGapi(const ViewGeometry::Snapshot& view) {
+  const int width = std::min(view.width, display_->displayWidth());
+  const int height = std::min(view.height, display_->displayHeight() - kViewTop);
+  if (width <= 0 || height <= 0) return;
+  const ptrdiff_t xPitch = display_->xPitch();
+  const ptrdiff_t yPitch = display_->yPitch();
+  uint8_t* base = display_->bits() + display_->displayOrigin() + kViewTop * yPitch;
+  const uint16_t* source = screen_.data();
+  ForEachDrawnSpan(view, width, height, [&](int row, int first, int last) {
+    const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
+    uint8_t* to = base + row * yPitch + first * xPitch;
+    if (xPitch == 2) {
+      std::memcpy(to, from, size_t(last - first) * 2);
+      return;
+    }
+    for (int x = first; x < last; ++x, to += xPitch) std::memcpy(to, from++, 2);
+  });
+}
+
+void ScreenPainter::CopyRaw(const ViewGeometry::Snapshot& view) {
+  const int width = std::min(view.width, display_->displayWidth() / 2);
+  const int height = std::min(view.height, (display_->displayHeight() - kRawViewTop) / 2);
+  if (width <= 0 || height <= 0) return;
+  const ptrdiff_t xPitch = display_->xPitch();
+  const ptrdiff_t yPitch = display_->yPitch();
+  uint8_t* base = display_->bits() + display_->displayOrigin() + kRawViewTop * yPitch;
+  const uint16_t* source = screen_.data();
+  ForEachDrawnSpan(view, width, height, [&](int row, int first, int last) {
+    const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
+    uint8_t* top = base + 2 * row * yPitch + 2 * first * xPitch;
+    uint8_t* to = top;
+    for (int x = first; x < last; ++x, to += 2 * xPitch) {
+      const uint16_t pixel = *from++;
+      std::memcpy(to, &pixel, 2);
+      std::memcpy(to + xPitch, &pixel, 2);
+    }
+    if (xPitch == 2) {
+      std::memcpy(top + yPitch, top, size_t(last - first) * 4);
+      return;
+    }
+    to = top;
+    for (int x = first; x < last; ++x, to += 2 * xPitch) {
+      std::memcpy(to + yPitch, to, 2);
+      std::memcpy(to + yPitch + xPitch, to, 2);
+    }
+  });
+}
+
+}  // namespace deskwand
