@@ -1,0 +1,145 @@
+#include "discovery/DeskTable.h"
+
+#include <algorithm>
+
+#include "discovery/DeskTitle.h"
+#include "discovery/TableTime.h"
+
+namespace deskwand {
+
+DeskTable::DeskTable(DeskTableLinks links) : links_(links) {}
+
+std::optional<size_t> DeskTable::find(uint32_t address) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].address == address) return i;
+  }
+  return std::nullopt;
+}
+
+void DeskTable::removeAt(size_t index) {
+  entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
+  links_.list.removed(index);
+}
+
+size_t DeskTable::insertSorted(DeskEntry entry) {
+  // The table is always sorted, so the place after its equals is where
+  // appending and sorting would put it.
+  const auto at = std::upper_bound(
+      entries_.begin(), entries_.end(), entry.address,
+      [](uint32_t address, const DeskEntry& e) { return CompareDesks(address, e.address); });
+  const size_t index = static_cast<size_t>(at - entries_.begin());
+  entries_.insert(at, std::move(entry));
+  links_.list.inserted(index, entries_[index]);
+  return index;
+}
+
+void DeskTable::setImage(size_t index, int image) {
+  if (entries_[index].image == image) return;
+  entries_[index].image = image;
+  links_.list.imageChanged(index, image);
+}
+
+bool DeskTable::isConnectedDesk(uint32_t address) {
+  const auto connected = links_.connection.connectedDeskAddress();
+  return connected && *connected == address;
+}
+
+void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
+  const auto info = ReadDeskInfo(block);
+  if (!info) return;
+  std::optional<uint32_t> lostDesk;
+  {
+    std::lock_guard guard(lock_);
+    const auto index = find(info->ipAddress);
+    if (index && info->state == kStatePresent) {
+      DeskEntry& entry = entries_[*index];
+      entry.lastHeard = tableTime(links_.clock);
+      std::string title = DeskTitle(*info);
+      if (title != entry.title) {
+        entry.title = std::move(title);
+        links_.list.titleChanged(*index, entry.title);
+      }
+    } else if (index) {
+      if (isConnectedDesk(info->ipAddress)) lostDesk = info->ipAddress;
+      removeAt(*index);
+      links_.list.arrange();
+    } else if (info->state == kStateLeaving0 || info->state == kStateLeaving2) {
+      const auto waiting = links_.lostConnection.lostConnectionWaitsFor();
+      if (waiting && *waiting == info->ipAddress) {
+        links_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
+      }
+    } else if (info->state == kStatePresent) {
+      const size_t at =
+          insertSorted({info->ipAddress, tableTime(links_.clock), DeskTitle(*info), 1});
+      links_.list.repaint();
+      welcomeBack(info->ipAddress, at);
+    }
+  }
+  if (lostDesk) {
+    links_.connection.disconnect();
+    links_.mainWindow.connectionLost(*lostDesk);
+  }
+}
+
+// A desk that the lost-connection dialog waits for is back: reconnect (or keep
+// the connection that is still open) and end the dialog. Lock held.
+void DeskTable::welcomeBack(uint32_t address, size_t index) {
+  const auto waiting = links_.lostConnection.lostConnectionWaitsFor();
+  if (!waiting || *waiting != address) return;
+  if (!links_.connection.connectedDeskAddress()) {
+    links_.connection.connect(address, true);
+  } else {
+    setImage(index, 0);
+  }
+  links_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
+}
+
+void DeskTable::OnHeartbeatSent() {
+  const uint32_t now = tableTime(links_.clock);
+  std::optional<uint32_t> lostDesk;
+  {
+    std::lock_guard guard(lock_);
+    bool removed = false;
+    for (size_t i = entries_.size(); i-- > 0;) {
+      if (TableAge(now, entries_[i].lastHeard) <= kDeskSilenceLimit) continue;
+      if (isConnectedDesk(entries_[i].address)) lostDesk = entries_[i].address;
+      removeAt(i);
+      removed = true;
+    }
+    if (removed) links_.list.arrange();
+  }
+  if (!lostDesk || links_.rejoinInProgress.load()) return;
+  const int result = links_.lostConnection.runLostConnection(*lostDesk);
+  if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
+    links_.connection.disconnect();
+    links_.mainWindow.switchFaces();
+  }
+}
+
+void DeskTable::OnDeskLink(uint32_t address, bool granted) {
+  std::lock_guard guard(lock_);
+  if (const auto index = find(address)) setImage(*index, granted ? 0 : 1);
+}
+
+void DeskTable::Clear() {
+  std::lock_guard guard(lock_);
+  while (!entries_.empty()) removeAt(entries_.size() - 1);
+}
+
+std::vector<DeskEntry> DeskTable::entries() {
+  std::lock_guard guard(lock_);
+  return entries_;
+}
+
+std::optional<DeskEntry> DeskTable::entryAt(size_t index) {
+  std::lock_guard guard(lock_);
+  if (index >= entries_.size()) return std::nullopt;
+  return entries_[index];
+}
+
+size_t DeskTable::size() {
+  std::lock_guard guard(lock_);
+  return entries_.size();
+}
+
+}  // namespace deskwand

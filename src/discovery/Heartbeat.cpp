@@ -1,0 +1,45 @@
+#include "discovery/Heartbeat.h"
+
+#include <algorithm>
+
+namespace deskwand {
+
+std::vector<uint8_t> BuildHeartbeat(const DeskInfo& info) {
+  ByteWriter out;
+  out.bytes("KVT", 4);  // with its zero
+  out.bytes("ADMI", 4);
+  out.u32(kHeartbeatCode);
+  out.u32(0);
+  WriteDeskInfo(out, info);
+  out.zeros(kHeartbeatSize - kHeartbeatMinSize);
+  return out.take();
+}
+
+bool IsAcceptedDesk(const DeskInfo& info) {
+  switch (info.deviceType) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 6:
+      break;
+    default:
+      return false;
+  }
+  return info.versionNumber >= kMinDeskVersion && info.protocolNumber == kDeskProtocol;
+}
+
+std::optional<std::vector<uint8_t>> AcceptHeartbeat(std::span<const uint8_t> datagram) {
+  if (datagram.size() < kHeartbeatMinSize || datagram.size() > kHeartbeatSize) {
+    return std::nullopt;
+  }
+  const auto body = datagram.subspan(kHeartbeatBodyOffset);
+  const auto info = ReadDeskInfo(body);
+  if (!info || !IsAcceptedDesk(*info)) return std::nullopt;
+  std::vector<uint8_t> copy(kDeskHeardSize, 0);
+  const size_t n = std::min(body.size(), kDeskHeardSize);
+  std::copy_n(body.begin(), n, copy.begin());
+  return copy;
+}
+
+}  // namespace deskwand

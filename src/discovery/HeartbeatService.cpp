@@ -1,0 +1,158 @@
+#include "discovery/HeartbeatService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+
+#include "discovery/Heartbeat.h"
+#include "platform/ErrorBoxes.h"
+
+namespace deskwand {
+namespace {
+
+sockaddr_in GroupAddress() {
+  sockaddr_in group{};
+  group.sin_family = AF_INET;
+  group.sin_port = htons(kHeartbeatPort);
+  inet_pton(AF_INET, kHeartbeatGroup, &group.sin_addr);
+  return group;
+}
+
+bool SetInt(int socket, int level, int option, int value) {
+  return setsockopt(socket, level, option, &value, sizeof value) == 0;
+}
+
+bool BindPort(int socket) {
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(kHeartbeatPort);
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+bool Membership(int socket, int option, uint32_t interfaceAddress) {
+  ip_mreq request{};
+  request.imr_multiaddr = GroupAddress().sin_addr;
+  request.imr_interface.s_addr = interfaceAddress;
+  return setsockopt(socket, IPPROTO_IP, option, &request, sizeof request) == 0;
+}
+
+}  // namespace
+
+HeartbeatService::HeartbeatService(MessageTarget& mainWindow, Prompter& prompter,
+                                   const DeskInfo& ownInfo, const std::atomic<bool>& networkStop)
+    : mainWindow_(mainWindow), prompter_(prompter), ownInfo_(ownInfo), networkStop_(networkStop) {}
+
+HeartbeatService::~HeartbeatService() {
+  StopHeartbeat();
+}
+
+int HeartbeatService::StartHeartbeat() {
+  if (started_) return 0;
+  started_ = true;
+  receiver_ = std::thread([this] { HeartbeatReceiver(); });
+  sender_ = std::thread([this] { HeartbeatSender(); });
+  return 0;
+}
+
+void HeartbeatService::StopHeartbeat() {
+  wait_.stop();
+  if (receiver_.joinable()) receiver_.join();
+  if (sender_.joinable()) sender_.join();
+}
+
+void HeartbeatService::Fail(const char* text8, int code, int socket) {
+  if (socket >= 0) close(socket);
+  ShowError(prompter_, text8, code);
+}
+
+int HeartbeatService::OpenSenderSocket() {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Fail(kSenderSocketFailed, errno, -1), -1;
+  if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kSenderReuseFailed, errno, s), -1;
+  if (!BindPort(s)) return Fail(kSenderBindFailed, errno, s), -1;
+  in_addr own{ownInfo_.ipAddress};
+  if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &own, sizeof own) != 0) {
+    return Fail(kSenderInterfaceFailed, errno, s), -1;
+  }
+  if (!SetInt(s, IPPROTO_IP, IP_MULTICAST_TTL, kHeartbeatTtl)) {
+    return Fail(kSenderTtlFailed, errno, s), -1;
+  }
+  // The sender never reads: keep other groups' traffic out of its buffer.
+  SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
+  return s;
+}
+
+void HeartbeatService::HeartbeatSender() {
+  const sockaddr_in group = GroupAddress();
+  const int s = OpenSenderSocket();
+  if (s < 0) return;
+  const std::vector<uint8_t> heartbeat = BuildHeartbeat(ownInfo_);
+  while (wait_.WaitSetWritable(s)) {
+    const ssize_t sent = sendto(s, heartbeat.data(), heartbeat.size(), 0,
+                                reinterpret_cast<const sockaddr*>(&group), sizeof group);
+    if (sent == static_cast<ssize_t>(heartbeat.size())) {
+      mainWindow_.post({WM_HEARTBEAT_SENT, 0, 0, {}});
+    }
+    if (!wait_.Sleep(std::chrono::milliseconds(kHeartbeatPeriodMs))) break;
+  }
+  close(s);
+}
+
+int HeartbeatService::OpenReceiverSocket() {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return Fail(kReceiverSocketFailed, errno, -1), -1;
+  if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kReceiverReuseFailed, errno, s), -1;
+  if (!BindPort(s)) return Fail(kReceiverBindFailed, errno, s), -1;
+  if (!Membership(s, IP_ADD_MEMBERSHIP, ownInfo_.ipAddress)) {
+    return Fail(kReceiverSocketFailed, errno, s), -1;
+  }
+  // Only this socket's own group, not every group some other socket joined.
+  SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
+  return s;
+}
+
+void HeartbeatService::HeartbeatReceiver() {
+  const int s = OpenReceiverSocket();
+  if (s < 0) return;
+  {
+    std::lock_guard guard(receiverSocketLock_);
+    receiverSocket_ = s;
+  }
+  uint8_t buffer[kHeartbeatSize];
+  uint64_t posted = 0;
+  for (;;) {
+    if (!wait_.WaitSetReadable(s, std::chrono::seconds(2))) {
+      if (networkStop_.load() || wait_.stopped()) break;
+      continue;
+    }
+    // MSG_TRUNC reports the datagram's real length, so an oversized one is seen and dropped.
+    const ssize_t length = recv(s, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT);
+    if (length < 0 || length > static_cast<ssize_t>(sizeof buffer)) continue;
+    auto copy = AcceptHeartbeat(std::span<const uint8_t>(buffer, static_cast<size_t>(length)));
+    if (!copy) continue;
+    heard_.fetch_add(1);
+    mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
+  }
+  ForgetReceiverSocket();
+}
+
+void HeartbeatService::ForgetReceiverSocket() {
+  std::lock_guard guard(receiverSocketLock_);
+  if (receiverSocket_ >= 0) close(receiverSocket_);
+  receiverSocket_ = -1;
+}
+
+void HeartbeatService::RejoinGroup() {
+  std::lock_guard guard(receiverSocketLock_);
+  if (receiverSocket_ < 0) return;
+  Membership(receiverSocket_, IP_DROP_MEMBERSHIP, ownInfo_.ipAddress);
+  Membership(receiverSocket_, IP_ADD_MEMBERSHIP, ownInfo_.ipAddress);
+}
+
+}  // namespace deskwand

@@ -1,0 +1,64 @@
+#pragma once
+// The handheld's own address and the state around it: ownInfo (final after
+// start-up), networkStop (set when the main window goes, so the receivers
+// end) and rejoinInProgress (set while the multicast memberships are renewed).
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+#include "discovery/DeskInfo.h"
+#include "discovery/GroupMembership.h"
+#include "discovery/HostLookup.h"
+#include "discovery/NetworkWaitRunner.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+
+namespace deskwand {
+
+inline constexpr const char* kNoEthernetText =
+    "No active Ethernet\nconnection.\nDeskwand Control\ninitialization failed.\n\n"
+    "Terminating the program.";
+inline constexpr uint32_t kAddressWaitMs = 2000;  // between two look-ups of WaitForOwnAddress
+
+class Network {
+ public:
+  // `addressOption` is the --address option, network order. All references
+  // outlive the object.
+  Network(HostLookup& lookup, Prompter& prompter, Clock& clock,
+          std::optional<uint32_t> addressOption = std::nullopt);
+
+  // UI thread, at start-up before any worker thread: finds the own address
+  // (through the network-wait dialog while there is none) and fills ownInfo.
+  // False after telling the user that there is no network.
+  bool FindOwnAddress(NetworkWaitRunner& waitDialog);
+
+  // One look-up of the own address as start-up does it; none while only
+  // loopback is there.
+  std::optional<uint32_t> LookUpAddress();
+
+  // True once the own address is the one found at start-up, within
+  // `attempts` look-ups 2 s apart; false at once for 0 or less, or when there
+  // is no address at all. Blocks the caller while it sleeps.
+  bool WaitForOwnAddress(int attempts);
+
+  // WM_NETWORK_RESUME, UI thread: waits for the own address, then renews both
+  // multicast memberships on the address found at start-up, whatever the
+  // wait gave. Returns 0.
+  int RejoinGroups(int attempts);
+  // The receivers whose memberships RejoinGroups renews; either may be null.
+  void setGroupMembers(GroupMembership* heartbeat, GroupMembership* chat);
+
+  DeskInfo ownInfo;  // written only by FindOwnAddress
+  std::atomic<bool> networkStop{false};
+  std::atomic<bool> rejoinInProgress{false};
+
+ private:
+  HostLookup& lookup_;
+  Prompter& prompter_;
+  Clock& clock_;
+  std::optional<uint32_t> addressOption_;
+  GroupMembership* heartbeatGroup_ = nullptr;
+  GroupMembership* chatGroup_ = nullptr;
+};
+
+}  // namespace deskwand

@@ -1,0 +1,105 @@
+#pragma once
+// Stand-ins for the desks list, the desk connection, the lost-connection
+// dialog and the main window, recording what the desk table asks of them.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/DeskTable.h"
+#include "platform/Text.h"
+#include "platform/testing/FakeClock.h"
+
+namespace deskwand::testing {
+
+// Keeps its own copy of the items, so the tests see what the list shows.
+struct FakeList : DesksListView {
+  std::vector<DeskEntry> items;
+  int arranged = 0;
+  int repainted = 0;
+  void inserted(size_t index, const DeskEntry& entry) override {
+    items.insert(items.begin() + static_cast<ptrdiff_t>(index), entry);
+  }
+  void removed(size_t index) override {
+    items.erase(items.begin() + static_cast<ptrdiff_t>(index));
+  }
+  void titleChanged(size_t index, const std::string& title) override {
+    items.at(index).title = title;
+  }
+  void imageChanged(size_t index, int image) override { items.at(index).image = image; }
+  void arrange() override { ++arranged; }
+  void repaint() override { ++repainted; }
+};
+
+struct CallLog {
+  std::vector<std::string> calls;
+};
+
+struct FakeConnection : DeskConnectionControl {
+  explicit FakeConnection(CallLog& log) : log(log) {}
+  CallLog& log;
+  std::optional<uint32_t> connected;
+  std::function<void(uint32_t)> onConnect;  // what the real Connect would report back
+  std::optional<uint32_t> connectedDeskAddress() override { return connected; }
+  void connect(uint32_t address, bool quiet) override {
+    log.calls.push_back("connect " + IpToText(address) + (quiet ? " quiet" : ""));
+    connected = address;
+    if (onConnect) onConnect(address);
+  }
+  void disconnect() override {
+    log.calls.push_back("disconnect");
+    connected.reset();
+  }
+};
+
+// The dialog "runs" by calling whileOpen (the nested message loop); it ends
+// with what the table ended it with, else with userResult.
+struct FakeDialogs : LostConnectionDialogs {
+  explicit FakeDialogs(CallLog& log) : log(log) {}
+  CallLog& log;
+  std::optional<uint32_t> open;
+  std::optional<int> endedWith;
+  int userResult = kGaveUp;
+  std::function<void()> whileOpen;
+  int runLostConnection(uint32_t address) override {
+    log.calls.push_back("dialog " + IpToText(address));
+    open = address;
+    endedWith.reset();
+    if (whileOpen) whileOpen();
+    open.reset();
+    return endedWith.value_or(userResult);
+  }
+  std::optional<uint32_t> lostConnectionWaitsFor() override { return open; }
+  void endLostConnection(int result) override {
+    log.calls.push_back("end " + std::to_string(result));
+    endedWith = result;
+  }
+};
+
+struct FakeMainWindow : MainWindowActions {
+  explicit FakeMainWindow(CallLog& log) : log(log) {}
+  CallLog& log;
+  void connectionLost(uint32_t address) override {
+    log.calls.push_back("Lost connection to host " + IpToText(address) + ".");
+  }
+  void switchFaces() override { log.calls.push_back("command 32900"); }
+};
+
+// A desk table with all its fakes.
+struct DeskTableRig {
+  FakeClock clock{1000};
+  CallLog log;
+  FakeList list;
+  FakeConnection connection{log};
+  FakeDialogs dialogs{log};
+  FakeMainWindow mainWindow{log};
+  std::atomic<bool> rejoinInProgress{false};
+  DeskTable table{{clock, list, connection, dialogs, mainWindow, rejoinInProgress}};
+
+  DeskTableRig() {
+    // The real Connect reports the admission through WM_DESK_LINK on the same thread.
+    connection.onConnect = [this](uint32_t address) { table.OnDeskLink(address, true); };
+  }
+};
+
+}  // namespace deskwand::testing

@@ -1,0 +1,196 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "discovery/DeskTable.h"
+#include "discovery/DeskTitle.h"
+#include "discovery/TableTime.h"
+#include "unit/discovery/DeskTableFakes.h"
+#include "unit/discovery/TestDesks.h"
+
+namespace deskwand {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::HeardBlock;
+using testing::Ip;
+using testing::TestDesk;
+using testing::WithState;
+
+class DeskTableTest : public ::testing::Test {
+ protected:
+  void hear(const DeskInfo& info) { rig.table.OnDeskHeard(HeardBlock(info)); }
+  std::vector<std::string> addresses() {
+    std::vector<std::string> out;
+    for (const auto& e : rig.table.entries()) out.push_back(IpToText(e.address));
+    return out;
+  }
+  // Connected to the desk at `address`, as after a tap and an admission.
+  void connectTo(const std::string& address) {
+    hear(TestDesk(address));
+    rig.connection.connect(Ip(address), false);
+    rig.log.calls.clear();
+  }
+
+  testing::DeskTableRig rig;
+};
+
+TEST_F(DeskTableTest, DeskAppearsSortedAndTheListMirrorsTheTable) {
+  hear(TestDesk("127.0.3.30"));
+  hear(TestDesk("127.0.3.4"));
+  hear(TestDesk("127.0.3.17", ""));
+  EXPECT_THAT(addresses(), ElementsAre("127.0.3.4", "127.0.3.17", "127.0.3.30"));
+  EXPECT_EQ(rig.list.items, rig.table.entries());
+  const auto entry = *rig.table.entryAt(1);
+  EXPECT_EQ(entry.title, "127.0.3.17\nKVT Aster 5.500");
+  EXPECT_EQ(entry.image, 1);
+  EXPECT_EQ(entry.lastHeard, TableTimeOf(1000));
+  EXPECT_EQ(rig.list.repainted, 3);
+}
+
+TEST_F(DeskTableTest, NewHostNameChangesTheTitleInPlace) {
+  hear(TestDesk("127.0.3.4"));
+  hear(TestDesk("127.0.3.5", "OLD"));
+  hear(TestDesk("127.0.3.6"));
+  rig.clock.advance(900);
+  hear(TestDesk("127.0.3.5", "NEW"));
+  EXPECT_EQ(rig.table.size(), 3u);
+  EXPECT_EQ(rig.list.items.at(1).title, "127.0.3.5\nNEW\nKVT Aster 5.500");
+  EXPECT_EQ(rig.table.entryAt(1)->lastHeard, TableTimeOf(1900));
+}
+
+TEST_F(DeskTableTest, LeavingDesksGoAndLeavingStrangersComeNot) {
+  for (int32_t state : {0, 2}) {
+    hear(TestDesk("127.0.3.4"));
+    hear(WithState(TestDesk("127.0.3.4"), state));
+    EXPECT_EQ(rig.table.size(), 0u) << state;
+  }
+  EXPECT_EQ(rig.list.arranged, 2);
+  hear(WithState(TestDesk("127.0.3.8"), 2));
+  hear(WithState(TestDesk("127.0.3.8"), 7));  // neither present nor leaving: nothing
+  EXPECT_EQ(rig.table.size(), 0u);
+  EXPECT_TRUE(rig.log.calls.empty());
+}
+
+TEST_F(DeskTableTest, SilentDeskAgesOutAfterThreeSeconds) {
+  hear(TestDesk("127.0.3.4"));
+  rig.clock.advance(1000);
+  hear(TestDesk("127.0.3.5"));
+  rig.clock.advance(2000);  // 127.0.3.4 silent exactly 3.0 s
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 2u);
+  rig.clock.advance(4);  // a little more than 3 s
+  rig.table.OnHeartbeatSent();
+  EXPECT_THAT(addresses(), ElementsAre("127.0.3.5"));
+  EXPECT_EQ(rig.list.arranged, 1);
+  rig.clock.advance(1000);
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 0u);
+  EXPECT_TRUE(rig.log.calls.empty());  // no connected desk among them
+}
+
+TEST_F(DeskTableTest, AgeingWorksAcrossTheWrapOfTheTickCount) {
+  rig.clock.set(0xFFFFFFFFu - 1000);  // heard 1 s before the wrap
+  hear(TestDesk("127.0.3.4"));
+  rig.clock.advance(2900);
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 1u);
+  rig.clock.advance(200);
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 0u);
+}
+
+TEST_F(DeskTableTest, DeskLinkMarksTheEntry) {
+  hear(TestDesk("127.0.3.4"));
+  rig.table.OnDeskLink(Ip("127.0.3.4"), true);
+  EXPECT_EQ(rig.list.items.at(0).image, 0);
+  rig.table.OnDeskLink(Ip("127.0.3.4"), false);
+  EXPECT_EQ(rig.list.items.at(0).image, 1);
+  rig.table.OnDeskLink(Ip("127.0.3.99"), true);  // no entry: nothing
+  EXPECT_EQ(rig.table.size(), 1u);
+}
+
+TEST_F(DeskTableTest, ConnectedDeskLeavingEndsTheConnection) {
+  connectTo("127.0.3.4");
+  hear(TestDesk("127.0.3.5"));
+  hear(WithState(TestDesk("127.0.3.4"), 0));
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "Lost connection to host 127.0.3.4."));
+  EXPECT_THAT(addresses(), ElementsAre("127.0.3.5"));
+  // Another desk leaving while connected elsewhere ends nothing.
+  connectTo("127.0.3.6");
+  hear(WithState(TestDesk("127.0.3.5"), 2));
+  EXPECT_TRUE(rig.log.calls.empty());
+}
+
+TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBackReconnectsQuietly) {
+  connectTo("127.0.3.4");
+  ASSERT_EQ(rig.list.items.at(0).image, 0);
+  rig.dialogs.whileOpen = [&] {
+    // The connection broke meanwhile; then the desk's heartbeat returns.
+    rig.connection.disconnect();
+    rig.table.OnDeskLink(Ip("127.0.3.4"), false);
+    hear(TestDesk("127.0.3.4"));
+  };
+  rig.clock.advance(3100);
+  rig.table.OnHeartbeatSent();
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("dialog 127.0.3.4", "disconnect", "connect 127.0.3.4 quiet", "end 3"));
+  ASSERT_EQ(rig.table.size(), 1u);
+  EXPECT_EQ(rig.list.items.at(0).image, 0);  // marked by the reconnection's desk link
+  EXPECT_EQ(rig.list.items, rig.table.entries());
+}
+
+TEST_F(DeskTableTest, SilentDeskComingBackWhileStillConnectedIsMarkedConnected) {
+  connectTo("127.0.3.4");
+  rig.dialogs.whileOpen = [&] { hear(TestDesk("127.0.3.4")); };
+  rig.clock.advance(3100);
+  rig.table.OnHeartbeatSent();
+  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "end 3"));
+  EXPECT_EQ(rig.list.items.at(0).image, 0);
+}
+
+TEST_F(DeskTableTest, LostConnectionDialogGivingUpDisconnectsAndSwitchesFaces) {
+  connectTo("127.0.3.4");
+  // Ended by the desk announcing that it leaves: result 2.
+  rig.dialogs.whileOpen = [&] {
+    hear(TestDesk("127.0.3.5"));  // other desks change nothing
+    hear(WithState(TestDesk("127.0.3.4"), 2));
+  };
+  rig.clock.advance(3100);
+  hear(TestDesk("127.0.3.5"));
+  rig.table.OnHeartbeatSent();
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("dialog 127.0.3.4", "end 2", "disconnect", "command 32900"));
+  // The user's Abort (2) and OK (1) do the same.
+  for (int result : {LostConnectionDialogs::kGaveUp, LostConnectionDialogs::kOk}) {
+    connectTo("127.0.3.6");
+    rig.dialogs.whileOpen = nullptr;
+    rig.dialogs.userResult = result;
+    rig.clock.advance(3100);
+    rig.table.OnHeartbeatSent();
+    EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.6", "disconnect", "command 32900"));
+  }
+}
+
+TEST_F(DeskTableTest, NoLostConnectionDialogWhileRejoining) {
+  connectTo("127.0.3.4");
+  rig.rejoinInProgress = true;
+  rig.clock.advance(3100);
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 0u);
+  EXPECT_TRUE(rig.log.calls.empty());
+}
+
+TEST_F(DeskTableTest, ShortBlocksAreIgnoredAndClearEmptiesTheList) {
+  auto block = HeardBlock(TestDesk("127.0.3.4"));
+  block.resize(95);
+  rig.table.OnDeskHeard(block);
+  EXPECT_EQ(rig.table.size(), 0u);
+  hear(TestDesk("127.0.3.4"));
+  hear(TestDesk("127.0.3.5"));
+  rig.table.Clear();
+  EXPECT_EQ(rig.table.size(), 0u);
+  EXPECT_TRUE(rig.list.items.empty());
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -1,0 +1,241 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "discovery/Network.h"
+#include "discovery/NetworkWait.h"
+#include "discovery/OwnAddress.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "unit/discovery/TestDesks.h"
+
+namespace deskwand {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::Ip;
+
+struct FakeLookup : HostLookup {
+  std::string name = "hand";
+  std::vector<uint32_t> resolved;
+  std::vector<InterfaceAddress> list;
+  int lookUps = 0;
+  std::function<void()> onResolve;  // the network changing between look-ups
+  std::string hostName() override { return name; }
+  std::vector<uint32_t> resolve(const std::string& n) override {
+    ++lookUps;
+    if (onResolve) onResolve();
+    return n == name ? resolved : std::vector<uint32_t>{};
+  }
+  std::vector<InterfaceAddress> interfaces() override { return list; }
+};
+
+InterfaceAddress Iface(const char* address, bool up, bool loopback, bool multicast) {
+  return {"if", Ip(address), up, loopback, multicast};
+}
+
+std::string Found(const std::optional<uint32_t>& a) {
+  return a ? IpToText(*a) : "none";
+}
+
+TEST(OwnAddress, Rules) {
+  FakeLookup l;
+  EXPECT_EQ(Found(LookUpOwnAddress(l, std::nullopt)), "none");
+  l.list = {Iface("127.0.0.1", true, true, false), Iface("127.0.3.9", true, false, true),
+            Iface("192.0.2.10", false, false, true), Iface("192.0.2.11", true, false, false),
+            Iface("192.0.2.12", true, false, true)};
+  // Interfaces: up, not loopback, multicast-capable (and no loopback address).
+  // These are look-up answers only: no test here opens a socket.
+  EXPECT_EQ(Found(LookUpOwnAddress(l, std::nullopt)), "192.0.2.12");
+  l.resolved = {Ip("127.0.1.1"), Ip("192.0.2.20")};  // a loopback first address never counts
+  EXPECT_EQ(Found(LookUpOwnAddress(l, std::nullopt)), "192.0.2.12");
+  l.resolved = {Ip("192.0.2.77"), Ip("192.0.2.20")};
+  EXPECT_EQ(Found(LookUpOwnAddress(l, std::nullopt)), "192.0.2.77");
+  EXPECT_EQ(Found(LookUpOwnAddress(l, Ip("127.0.3.5"))),
+            "127.0.3.5");  // the option wins, loopback too
+}
+
+TEST(OwnAddress, CurrentIpsListsEveryInterfaceThatIsUp) {
+  FakeLookup l;
+  l.list = {Iface("127.0.0.1", true, true, false), Iface("192.0.2.10", false, false, true),
+            Iface("192.0.2.11", true, false, false)};
+  std::vector<std::string> texts;
+  for (auto a : CurrentIpAddresses(l)) texts.push_back(IpToText(a));
+  EXPECT_THAT(texts, ElementsAre("127.0.0.1", "192.0.2.11"));
+}
+
+TEST(OwnAddress, SystemLookupAnswers) {
+  SystemHostLookup system;
+  EXPECT_LE(system.hostName().size(), 31u);
+  bool loopbackUp = false;
+  for (auto a : CurrentIpAddresses(system)) loopbackUp |= a == LoopbackAddress();
+  EXPECT_TRUE(loopbackUp);
+}
+
+// Ticks the wait like the dialog's timer; the user presses nothing.
+struct TickingDialog : NetworkWaitRunner {
+  std::string hostName;
+  int ticks = 0;
+  void runNetworkWait(const std::string& name, NetworkWait& wait) override {
+    hostName = name;
+    while (!wait.ended() && ticks < 100) {
+      ++ticks;
+      wait.tick();
+    }
+  }
+};
+
+class NetworkTest : public ::testing::Test {
+ protected:
+  FakeLookup lookup;
+  testing::ScriptedPrompter prompter;
+  testing::FakeClock clock;
+  Network network{lookup, prompter, clock};
+  TickingDialog dialog;
+};
+
+TEST_F(NetworkTest, FindOwnAddressFillsOwnInfo) {
+  lookup.resolved = {Ip("192.168.1.5")};
+  ASSERT_TRUE(network.FindOwnAddress(dialog));
+  EXPECT_EQ(dialog.ticks, 0);
+  EXPECT_EQ(network.ownInfo, MakeOwnInfo(Ip("192.168.1.5"), "hand"));
+  EXPECT_EQ(network.ownInfo.ipText, "192.168.1.5");
+  EXPECT_EQ(IpToText(network.ownInfo.netMask), "255.255.255.0");
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+TEST_F(NetworkTest, NoNetworkWaitsUntilTheAddressComes) {
+  lookup.onResolve = [&] {
+    if (lookup.lookUps == 6) lookup.resolved = {Ip("192.0.2.7")};  // up after 5 ticks
+  };
+  ASSERT_TRUE(network.FindOwnAddress(dialog));
+  EXPECT_EQ(dialog.hostName, "hand");
+  EXPECT_EQ(dialog.ticks, 5);
+  EXPECT_EQ(network.ownInfo.ipText, "192.0.2.7");
+}
+
+TEST_F(NetworkTest, NoNetworkForThirtySecondsEndsStartUp) {
+  EXPECT_FALSE(network.FindOwnAddress(dialog));
+  EXPECT_EQ(dialog.ticks, 30);
+  const auto boxes = prompter.transcript();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "No active Ethernet\nconnection.\nDeskwand Control\ninitialization failed.\n\n"
+            "Terminating the program.");
+  EXPECT_EQ(boxes[0].caption, "Deskwand");
+  EXPECT_EQ(boxes[0].owner, kNoWindow);
+  EXPECT_EQ(boxes[0].buttons, Buttons::Ok);
+}
+
+TEST_F(NetworkTest, WaitForOwnAddress) {
+  lookup.resolved = {Ip("192.0.2.1")};
+  ASSERT_TRUE(network.FindOwnAddress(dialog));
+  const uint32_t start = clock.tickCount();
+
+  EXPECT_FALSE(network.WaitForOwnAddress(0));  // no look-up at all
+  EXPECT_FALSE(network.WaitForOwnAddress(-3));
+  EXPECT_EQ(lookup.lookUps, 1);
+
+  EXPECT_TRUE(network.WaitForOwnAddress(20));
+  EXPECT_EQ(lookup.lookUps, 2);
+
+  lookup.resolved = {Ip("192.0.2.2")};  // woke up on another network
+  EXPECT_FALSE(network.WaitForOwnAddress(20));
+  EXPECT_EQ(lookup.lookUps, 22);
+  EXPECT_EQ(clock.tickCount() - start, 19u * 2000u);
+
+  lookup.resolved.clear();  // no address any more: one look-up, no sleep
+  EXPECT_FALSE(network.WaitForOwnAddress(20));
+  EXPECT_EQ(lookup.lookUps, 23);
+  EXPECT_EQ(clock.tickCount() - start, 19u * 2000u);
+
+  lookup.onResolve = [&] {
+    if (lookup.lookUps == 25) lookup.resolved = {Ip("192.0.2.1")};  // back at the third
+  };
+  lookup.resolved = {Ip("192.0.2.2")};
+  EXPECT_TRUE(network.WaitForOwnAddress(20));
+  EXPECT_EQ(lookup.lookUps, 25);
+}
+
+struct FakeMember : GroupMembership {
+  Network* network = nullptr;
+  std::vector<bool> rejoinedWhileFlagged;
+  void RejoinGroup() override { rejoinedWhileFlagged.push_back(network->rejoinInProgress.load()); }
+};
+
+TEST_F(NetworkTest, RejoinGroupsRenewsBothMembershipsWhateverTheWaitGave) {
+  lookup.resolved = {Ip("192.0.2.1")};
+  ASSERT_TRUE(network.FindOwnAddress(dialog));
+  FakeMember heartbeat, chat;
+  heartbeat.network = chat.network = &network;
+  network.setGroupMembers(&heartbeat, &chat);
+
+  EXPECT_EQ(network.RejoinGroups(0), 0);  // from the lost-connection dialog: no look-up
+  EXPECT_EQ(lookup.lookUps, 1);
+
+  lookup.resolved = {Ip("192.0.2.2")};
+  EXPECT_EQ(network.RejoinGroups(20), 0);
+  EXPECT_EQ(clock.tickCount(), 38000u);
+  EXPECT_THAT(heartbeat.rejoinedWhileFlagged, ElementsAre(true, true));
+  EXPECT_THAT(chat.rejoinedWhileFlagged, ElementsAre(true, true));
+  EXPECT_FALSE(network.rejoinInProgress);
+  EXPECT_EQ(network.ownInfo.ipText, "192.0.2.1");  // the start-up address stays
+}
+
+TEST(NetworkWait, CountsDownAndGivesUpAfterTheThirtiethTick) {
+  int lookUps = 0;
+  NetworkWait wait([&]() -> std::optional<uint32_t> {
+    ++lookUps;
+    return std::nullopt;
+  });
+  EXPECT_EQ(wait.countdownText(), "30");
+  std::vector<std::string> shown;
+  for (int i = 0; i < 29; ++i) {
+    ASSERT_FALSE(wait.tick());
+    shown.push_back(wait.countdownText());
+  }
+  EXPECT_EQ(shown.front(), "29");
+  EXPECT_EQ(shown.back(), "1");
+  EXPECT_TRUE(wait.tick());
+  EXPECT_FALSE(wait.address());
+  EXPECT_EQ(lookUps, 30);
+  EXPECT_TRUE(wait.tick());  // a late tick changes nothing
+  EXPECT_EQ(lookUps, 30);
+}
+
+TEST(NetworkWait, EndsWithTheAddressEvenAtTheLastTick) {
+  int lookUps = 0;
+  NetworkWait wait([&]() -> std::optional<uint32_t> {
+    if (++lookUps == 30) return Ip("192.0.2.3");
+    return std::nullopt;
+  });
+  for (int i = 0; i < 29; ++i) wait.tick();
+  EXPECT_TRUE(wait.tick());
+  EXPECT_EQ(Found(wait.address()), "192.0.2.3");
+}
+
+TEST(NetworkWait, AbortAndOk) {
+  std::optional<uint32_t> next;
+  auto lookUp = [&] { return next; };
+
+  NetworkWait aborted(lookUp);
+  aborted.tick();
+  aborted.abort();
+  EXPECT_TRUE(aborted.ended());
+  EXPECT_FALSE(aborted.address());
+
+  // OK never makes the result code 1 an address: it looks once more.
+  NetworkWait okWithout(lookUp);
+  okWithout.ok();
+  EXPECT_TRUE(okWithout.ended());
+  EXPECT_FALSE(okWithout.address());
+
+  next = Ip("192.0.2.4");
+  NetworkWait okWith(lookUp);
+  okWith.ok();
+  EXPECT_EQ(Found(okWith.address()), "192.0.2.4");
+  okWith.abort();  // after the end nothing changes
+  EXPECT_EQ(Found(okWith.address()), "192.0.2.4");
+}
+
+}  // namespace
+}  // namespace deskwand
