@@ -1,0 +1,207 @@
+// The receive loop over a socketpair: the test writes what a desk would send.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <future>
+#include <stdexcept>
+
+#include "TestSockets.h"
+#include "desk/ClientConnection.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+
+namespace deskwand {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Ip;
+
+class ReceiveLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target.bindToCurrentThread();
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    desk = pair[1];
+    loop = std::async(std::launch::async,
+                      [this, handle = pair[0]] { connection->RunReceiveLoopOn(handle, kDesk); });
+  }
+  void TearDown() override {
+    if (desk >= 0) close(desk);
+    if (loop.valid()) EndLoop();
+  }
+  void Send(const Bytes& bytes) { ASSERT_TRUE(testing::WriteBytes(desk, bytes)); }
+  // Pumps the test's "UI thread" until the loop has returned.
+  bool EndLoop() {
+    auto ended = [&] { return loop.wait_for(0ms) == std::future_status::ready; };
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    // The pump wakes on messages only, so it runs in short slices.
+    while (!ended() && std::chrono::steady_clock::now() < deadline) target.pumpUntil(ended, 20ms);
+    if (!ended()) return false;
+    loop.get();
+    target.pumpFor(0ms);  // what the loop posted last
+    return true;
+  }
+  // The desk closes its end: the loop reports the loss and returns.
+  void DeskCloses() {
+    close(desk);
+    desk = -1;
+    ASSERT_TRUE(EndLoop());
+  }
+  std::vector<WindowMessage> Messages(uint32_t id) {
+    std::vector<WindowMessage> out;
+    for (auto& m : target.handled())
+      if (m.id == id) out.push_back(m);
+    return out;
+  }
+
+  static inline const uint32_t kDesk = Ip("127.0.1.30");
+  testing::QueueMessageTarget target;
+  testing::ScriptedPrompter prompter;
+  testing::RecordingSounds sounds;
+  testing::FakeClock clock;
+  std::unique_ptr<ClientConnection> connection =
+      std::make_unique<ClientConnection>(target, prompter, sounds, clock);
+  int desk = -1;
+  std::future<void> loop;
+};
+
+TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
+  Bytes login(1 + kLoginPayload, 0);
+  login[0] = 4;
+  login[1] = 2;               // cursor option
+  std::string name(64, 'n');  // no zero byte: all 64 characters count
+  std::copy(name.begin(), name.end(), login.begin() + 2);
+  Send({1, 0, 1, 1, 1, 2, 1, 3});  // beeps 0..3: the fourth plays nothing
+  Send({0, 7, 2, 1, 5, 5, 5, 7});  // unknown 0 and 7 are skipped; keyboard; resolutions
+  Send(login);
+  Send({6});
+  DeskCloses();
+
+  EXPECT_EQ(sounds.played(),
+            (std::vector<Sound>{Sound::Exclamation, Sound::Question, Sound::DefaultBeep}));
+  std::vector<std::pair<uint32_t, uint64_t>> seen;
+  for (auto& m : target.handled()) seen.push_back({m.id, m.wParam});
+  std::vector<std::pair<uint32_t, uint64_t>> expected = {
+      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5}, {WM_CURSOR_RESOLUTION, 7},
+      {WM_LOGIN_STATE, 1}, {WM_THROWN_OUT, 0},        {WM_CONNECTION_LOST, kDesk},
+      {WM_LOGIN_STATE, 0}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(connection->cursorOption, 2u);
+  EXPECT_EQ(connection->userName(), name);
+  EXPECT_EQ(connection->screenShown, 0u);
+  EXPECT_EQ(connection->loggedIn, 0u) << "the loss disconnects";
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+TEST_F(ReceiveLoop, LoginIsInForceWhenAnnounced) {
+  connection->setUserName("old");
+  Bytes login(1 + kLoginPayload, 0);
+  login[0] = 4;
+  login[1] = 0;
+  login[2] = 'A';
+  login[3] = 'l';
+  login[5] = 'x';  // after the zero: not part of the name
+  Send(login);
+  ASSERT_TRUE(target.pumpFor(WM_LOGIN_STATE));
+  EXPECT_EQ(connection->loggedIn, 1u);
+  target.pumpUntil([&] { return connection->userName() == "Al"; });
+  EXPECT_EQ(connection->userName(), "Al");
+  EXPECT_EQ(connection->cursorOption, 0u);
+}
+
+TEST_F(ReceiveLoop, UpdateIsAcknowledgedBeforeItIsApplied) {
+  connection->screenShown = 1;
+  Send({2, 0});  // the loop is running once this arrives
+  ASSERT_TRUE(target.pumpFor(WM_INPUT_PANEL));
+  {
+    // While the test holds the lock nothing can be applied, yet the ack comes.
+    std::lock_guard lock(connection->connectionLock());
+    Send(BuildScreenUpdate(std::vector<uint16_t>{0x7C00, 0x8002, 0xC00A, 0x001F}));
+    EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{8, 0, 0, 0}));
+    EXPECT_EQ(connection->screenBuffer()[0], 0);
+  }
+  ASSERT_TRUE(target.pumpFor(WM_SHOW_DESK_SCREEN));
+  {
+    std::lock_guard lock(connection->connectionLock());
+    auto screen = connection->screenBuffer();
+    EXPECT_EQ(screen[2], 0xF800);
+    EXPECT_EQ(screen[13], 0x001F);
+  }
+  // An empty update: acknowledged with 0 and drawn again.
+  Send(BuildScreenUpdate({}));
+  EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+  ASSERT_TRUE(target.pumpFor(WM_SHOW_DESK_SCREEN));
+  DeskCloses();
+  EXPECT_EQ(Messages(WM_SHOW_DESK_SCREEN).size(), 2u);
+}
+
+TEST_F(ReceiveLoop, NoDrawWhileTheListIsShown) {
+  Send(BuildScreenUpdate(std::vector<uint16_t>{0x7FFF}));
+  EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{2, 0, 0, 0}));
+  DeskCloses();
+  EXPECT_TRUE(Messages(WM_SHOW_DESK_SCREEN).empty());
+  EXPECT_EQ(connection->screenBuffer()[0], 0xFFDF);
+}
+
+TEST_F(ReceiveLoop, CutShortUpdateIsRefusedAndNothingApplied) {
+  connection->screenShown = 1;
+  Bytes update = {3, 0, 0xFF, 0xFF};  // N = 65535
+  update.resize(update.size() + 2000, 0x11);
+  Send(update);
+  shutdown(desk, SHUT_WR);  // the rest never comes; the desk still reads
+  EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+  ASSERT_TRUE(EndLoop());
+  EXPECT_TRUE(Messages(WM_SHOW_DESK_SCREEN).empty());
+  EXPECT_EQ(Messages(WM_CONNECTION_LOST).size(), 1u);
+  EXPECT_EQ(connection->screenBuffer()[0], 0);
+}
+
+TEST_F(ReceiveLoop, GarbageAfterLoginNeitherCrashesNorHangs) {
+  Bytes bytes(1 + kLoginPayload, 0);
+  bytes[0] = 4;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    bytes.push_back(uint8_t(seed >> 16));
+  }
+  Send(bytes);
+  shutdown(desk, SHUT_WR);
+  ASSERT_TRUE(EndLoop());
+  EXPECT_EQ(Messages(WM_CONNECTION_LOST).size(), 1u);
+  EXPECT_EQ(connection->terminating, 0u);
+}
+
+TEST_F(ReceiveLoop, DisconnectWhileIdleEndsSilently) {
+  ASSERT_EQ(loop.wait_for(50ms), std::future_status::timeout);
+  connection->Disconnect();
+  ASSERT_TRUE(EndLoop());
+  EXPECT_EQ(target.handledIds(), std::vector<uint32_t>{WM_LOGIN_STATE});
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+class ThrowingPresenter : public ScreenPresenter {
+ public:
+  void DrawScreen() override { throw std::runtime_error("draw failed"); }
+};
+
+TEST_F(ReceiveLoop, FaultClosesTheProgram) {
+  ThrowingPresenter presenter;
+  connection->setPresenter(&presenter);
+  Send(BuildScreenUpdate({}));
+  ASSERT_TRUE(target.pumpFor(WM_CLOSE));
+  EXPECT_EQ(connection->terminating, 1u);
+  auto prompts = prompter.transcript();
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].text,
+            "Terminating program:\nClientConnection:\nRcvMessage\nErrnum: 0xffffffff - -1");
+  EXPECT_EQ(prompts[0].caption, "Error");
+  EXPECT_EQ(prompts[0].icon, Icon::Stop);
+  ASSERT_TRUE(EndLoop());
+  EXPECT_TRUE(Messages(WM_CONNECTION_LOST).empty()) << "a fault does not report a loss";
+}
+
+}  // namespace
+}  // namespace deskwand
