@@ -1,0 +1,257 @@
+// The heartbeat threads on real multicast sockets over loopback, feeding a
+// desk table whose clock the tests move. Other tests use the same group at
+// the same time, so only the 127.0.3.x desks of these tests are looked at.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+#include "discovery/DeskTable.h"
+#include "discovery/DeskTitle.h"
+#include "discovery/HeartbeatService.h"
+#include "discovery/OwnAddress.h"
+#include "integration/discovery/MulticastDesk.h"
+#include "platform/ErrorBoxes.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "unit/discovery/DeskTableFakes.h"
+#include "unit/discovery/TestDesks.h"
+
+namespace deskwand {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::Ip;
+using testing::MulticastDesk;
+using testing::TestDesk;
+using testing::WithState;
+
+bool IsOurs(uint32_t address) {
+  const uint32_t host = ntohl(address);
+  return (host >> 8) == 0x7F0003 && (host & 0xFF) >= 1 && (host & 0xFF) <= 50;
+}
+
+class HeartbeatLoopback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.bindToCurrentThread();
+    main.setHandler([this](const WindowMessage& m) -> int64_t {
+      if (m.id == WM_HEARTBEAT_SENT) {
+        ++sent;
+        rig.table.OnHeartbeatSent();
+      } else if (m.id == WM_DESK_HEARD) {
+        EXPECT_EQ(m.data.size(), kDeskHeardSize);
+        const auto info = ReadDeskInfo(m.data);
+        if (info && IsOurs(info->ipAddress)) {
+          heard.push_back(info->ipAddress);
+          rig.table.OnDeskHeard(m.data);
+        }
+      }
+      return 0;
+    });
+    ASSERT_EQ(service.StartHeartbeat(), 0);
+  }
+  void TearDown() override {
+    networkStop = true;
+    service.StopHeartbeat();
+  }
+
+  bool heardFrom(const std::string& address) {
+    return std::count(heard.begin(), heard.end(), Ip(address)) > 0;
+  }
+  // Sends until the table shows the desk (a datagram sent before the receiver
+  // joined is lost, so one send may not be enough).
+  bool announceUntilListed(MulticastDesk& desk, const DeskInfo& info) {
+    return pumpWhileAnnouncing(desk, info, [&] {
+      for (const auto& e : rig.table.entries())
+        if (e.address == info.ipAddress && e.title == DeskTitle(info)) return true;
+      return false;
+    });
+  }
+  bool pumpWhileAnnouncing(MulticastDesk& desk, const DeskInfo& info,
+                           const std::function<bool()>& until) {
+    for (int i = 0; i < 50; ++i) {
+      desk.announce(info);
+      if (main.pumpUntil(until, 100ms)) return true;
+    }
+    return false;
+  }
+  // The next ageing pass, after moving the table's clock.
+  bool nextAgeingPass() {
+    const int before = sent;
+    return main.pumpUntil([&] { return sent > before; }, 5s);
+  }
+  std::vector<std::string> ourDesks() {
+    std::vector<std::string> out;
+    for (const auto& e : rig.table.entries()) out.push_back(IpToText(e.address));
+    return out;
+  }
+
+  testing::QueueMessageTarget main;
+  testing::ScriptedPrompter prompter;
+  DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-it");
+  std::atomic<bool> networkStop{false};
+  HeartbeatService service{main, prompter, own, networkStop};
+  testing::DeskTableRig rig;
+  std::vector<uint32_t> heard;
+  int sent = 0;
+};
+
+TEST_F(HeartbeatLoopback, OwnHeartbeatGoesOutAndComesBackDropped) {
+  testing::GroupListener listener(Ip("127.0.3.1"));
+  const auto expected = BuildHeartbeat(own);
+  bool seen = false;
+  for (int i = 0; i < 100 && !seen; ++i) {
+    main.pumpFor(10ms);
+    seen = listener.next(50ms) == expected;
+  }
+  ASSERT_TRUE(seen) << "own heartbeat not seen on the group";
+  ASSERT_TRUE(main.pumpUntil([&] { return sent >= 2; }, 5s));
+  // A desk heard after it proves the receiver runs; the handheld itself never is.
+  MulticastDesk desk(Ip("127.0.3.2"));
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.2")));
+  EXPECT_FALSE(heardFrom("127.0.3.1"));
+  EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.2"));
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+TEST_F(HeartbeatLoopback, DeskAppearsRefreshesItsTitleAndLeaves) {
+  MulticastDesk desk(Ip("127.0.3.3"));
+  for (int32_t leaving : {0, 2}) {
+    ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.3", "FOH")));
+    ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.3", "STAGE")));
+    EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.3"));
+    EXPECT_EQ(rig.list.items.at(0).title, "127.0.3.3\nSTAGE\nKVT Aster 5.500");
+    ASSERT_TRUE(pumpWhileAnnouncing(desk, WithState(TestDesk("127.0.3.3"), leaving), [&] {
+      return rig.table.size() == 0;
+    })) << leaving;
+  }
+}
+
+TEST_F(HeartbeatLoopback, OnlyAcceptedDesksAreHeard) {
+  struct Refused {
+    const char* address;
+    int32_t type, version, protocol;
+  };
+  const Refused refused[] = {{"127.0.3.4", 3, 5000, 5500},
+                             {"127.0.3.5", 4, 5000, 5500},
+                             {"127.0.3.6", 7, 5000, 5500},
+                             {"127.0.3.7", 1, 3829, 5500},
+                             {"127.0.3.8", 1, 5000, 5800}};
+  MulticastDesk sender(Ip("127.0.3.4"));
+  MulticastDesk accepted(Ip("127.0.3.9"));
+  auto sentinel = TestDesk("127.0.3.9");
+  sentinel.deviceType = 0;
+  sentinel.versionNumber = 3830;
+  // A short datagram and an oversized one from an otherwise good desk.
+  auto good = BuildHeartbeat(TestDesk("127.0.3.10"));
+  const std::vector<uint8_t> tooShort(good.begin(), good.begin() + 111);
+  std::vector<uint8_t> tooLong(good);
+  tooLong.resize(300);
+  const std::vector<uint8_t> justEnough(good.begin(), good.begin() + 112);
+  const auto deskEleven = TestDesk("127.0.3.11");
+  const auto eleven = BuildHeartbeat(deskEleven);
+  const std::vector<uint8_t> elevenShort(eleven.begin(), eleven.begin() + 112);
+
+  ASSERT_TRUE(pumpWhileAnnouncing(accepted, sentinel, [&] { return heardFrom("127.0.3.9"); }));
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& r : refused) {
+      auto info = TestDesk(r.address);
+      info.deviceType = r.type;
+      info.versionNumber = r.version;
+      info.protocolNumber = r.protocol;
+      sender.announce(info);
+    }
+    sender.send(tooShort);
+    sender.send(tooLong);
+    sender.send(elevenShort);
+  }
+  // Datagrams from one socket arrive in order: once this one is heard, the
+  // refused ones before it have been dealt with.
+  heard.clear();
+  ASSERT_TRUE(pumpWhileAnnouncing(accepted, sentinel, [&] { return heardFrom("127.0.3.9"); }));
+  EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.9", "127.0.3.11"));
+  for (const char* address :
+       {"127.0.3.4", "127.0.3.5", "127.0.3.6", "127.0.3.7", "127.0.3.8", "127.0.3.10"}) {
+    EXPECT_FALSE(heardFrom(address)) << address;
+  }
+  EXPECT_EQ(rig.table.entryAt(1)->title, DeskTitle(deskEleven));
+}
+
+TEST_F(HeartbeatLoopback, SilentDeskAgesOutAfterThreeSeconds) {
+  MulticastDesk desk(Ip("127.0.3.12"));
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.12")));
+  // The table's clock moves only here, so the last heartbeat is at its time now.
+  rig.clock.advance(3000);
+  ASSERT_TRUE(nextAgeingPass());
+  EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.12"));
+  rig.clock.advance(10);
+  ASSERT_TRUE(nextAgeingPass());
+  EXPECT_TRUE(ourDesks().empty());
+}
+
+TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
+  MulticastDesk desk(Ip("127.0.3.13"));
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.13")));
+  rig.connection.connect(Ip("127.0.3.13"), false);
+  rig.log.calls.clear();
+  // The dialog's nested loop keeps handling messages until the desk is back.
+  rig.dialogs.whileOpen = [&] {
+    rig.connection.disconnect();  // the connection broke meanwhile
+    pumpWhileAnnouncing(desk, TestDesk("127.0.3.13"),
+                        [&] { return rig.dialogs.endedWith.has_value(); });
+  };
+  rig.clock.advance(3100);
+  ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 4; }, 10s));
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("dialog 127.0.3.13", "disconnect", "connect 127.0.3.13 quiet", "end 3"));
+  EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.13"));
+  EXPECT_EQ(rig.list.items.at(0).image, 0);
+}
+
+TEST_F(HeartbeatLoopback, ConnectedDeskLeaving) {
+  MulticastDesk desk(Ip("127.0.3.14"));
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.14")));
+  rig.connection.connect(Ip("127.0.3.14"), false);
+  rig.log.calls.clear();
+  ASSERT_TRUE(pumpWhileAnnouncing(desk, WithState(TestDesk("127.0.3.14"), 0),
+                                  [&] { return rig.log.calls.size() >= 2; }));
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "Lost connection to host 127.0.3.14."));
+}
+
+TEST_F(HeartbeatLoopback, RenewedMembershipKeepsHearing) {
+  MulticastDesk desk(Ip("127.0.3.15"));
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.15", "A")));
+  service.RejoinGroup();
+  service.RejoinGroup();
+  ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.15", "B")));
+}
+
+TEST(HeartbeatSetUp, FailuresAreShownAndTheThreadsEnd) {
+  testing::QueueMessageTarget main;
+  testing::ScriptedPrompter prompter;
+  // An address that is on no interface here: both threads fail to set up
+  // their sockets on it. Nothing is ever sent to it.
+  DeskInfo own = MakeOwnInfo(Ip("203.0.113.1"), "nowhere");
+  std::atomic<bool> networkStop{false};
+  HeartbeatService service(main, prompter, own, networkStop);
+  service.StartHeartbeat();
+  ASSERT_TRUE(prompter.waitForCount(2));
+  std::set<std::string> texts;
+  for (const auto& p : prompter.transcript()) {
+    EXPECT_EQ(p.caption, "Error");
+    EXPECT_EQ(p.icon, Icon::Stop);
+    texts.insert(p.text.substr(0, p.text.find("\nErrnum: ")));
+  }
+  EXPECT_THAT(texts, ::testing::UnorderedElementsAre(
+                         "Couldn't set socket option\nfor heartbeat send socket! (Multicast IF)",
+                         "Couldn't open socket\nfor heartbeat receiver!"));
+  service.StopHeartbeat();  // joins threads that have already ended
+  main.pumpFor(50ms);
+  EXPECT_TRUE(main.handledIds().empty());
+}
+
+}  // namespace
+}  // namespace deskwand
