@@ -1,0 +1,46 @@
+// Received chat datagrams: the parser, the acceptance rules and the history
+// with its signalling, as the chat receiver runs them.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "chat/ChatInbox.h"
+#include "platform/Sounds.h"
+
+namespace {
+
+using namespace deskwand;
+
+class ConnectedDesk final : public ChatDeskLink {
+ public:
+  bool isReceiving() override { return true; }
+  uint32_t connectedDeskAddress() override { return 0x0204007F; }  // 127.0.4.2
+};
+class NoTimers final : public MainWindowTimers {
+ public:
+  uint32_t setTimer(uint32_t id, uint32_t) override { return id; }
+};
+class Silence final : public Sounds {
+ public:
+  void play(Sound) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ChatState state;
+  static ConnectedDesk desk;
+  static NoTimers timers;
+  static Silence sounds;
+  static Settings settings;
+  static ChatInbox inbox({state, desk, timers, sounds, settings, 0x0104007F});  // 127.0.4.1
+  if (size > kChatMaxDatagram) return 0;  // the receiver never hands more over
+  const std::span<const uint8_t> bytes(data, size);
+  inbox.Receive(bytes, {12, 0, 0});
+  if (auto parsed = ParseChatDatagram(bytes)) {
+    // Built again it never grows: the parser kept nothing it did not find.
+    if (BuildChatDatagram(*parsed).size() > size) __builtin_trap();
+  }
+  state.repeatTimer = 0;
+  return 0;
+}

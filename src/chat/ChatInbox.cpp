@@ -1,0 +1,33 @@
+#include "chat/ChatInbox.h"
+
+#include "platform/Text.h"
+
+namespace deskwand {
+
+ChatVerdict ChatInbox::Receive(std::span<const uint8_t> bytes, LocalTimeOfDay at) {
+  if (!context_.desk.isReceiving()) return ChatVerdict::Dropped;
+  auto datagram = ParseChatDatagram(bytes);
+  if (!datagram) return ChatVerdict::Dropped;
+  const ChatVerdict verdict =
+      DecideChat(*datagram, context_.ownAddress, context_.desk.connectedDeskAddress());
+  if (verdict == ChatVerdict::Dropped) return verdict;
+
+  context_.state.chatHistory.AppendMessage(ChatHeaderLine(*datagram, at),
+                                           WidenText(datagram->text));
+  // The history lock is released here: neither the sound nor the post waits under it.
+  Signal(verdict == ChatVerdict::Own);
+  context_.state.chatWindow.post({WM_CHAT_UPDATE, 0, 0, {}});
+  return verdict;
+}
+
+void ChatInbox::Signal(bool own) {
+  const uint32_t signal = context_.settings.chatSignal.load();
+  if (own || (signal & 1u) == 0) return;
+  context_.sounds.play(Sound::Exclamation);
+  if ((signal & 2u) == 0) return;
+  if (context_.state.repeatTimer.load() != 0 || context_.state.chatWindow.isOpen()) return;
+  context_.state.repeatTimer =
+      context_.timers.setTimer(ChatState::kRepeatTimerId, ChatState::kRepeatPeriodMs);
+}
+
+}  // namespace deskwand

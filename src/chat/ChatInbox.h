@@ -1,0 +1,43 @@
+#pragma once
+// What the chat receiver does with one received datagram: drop it or put it
+// into the history, then signal it. Kept apart from the socket so that the
+// rules run in tests without a network.
+#include <cstdint>
+#include <span>
+
+#include "chat/ChatLinks.h"
+#include "chat/ChatRules.h"
+#include "platform/Sounds.h"
+#include "shell/Settings.h"
+
+namespace deskwand {
+
+// Everything the receiver consults; owned by the program's objects, which
+// outlive the chat transport.
+struct ChatContext {
+  ChatState& state;
+  ChatDeskLink& desk;
+  MainWindowTimers& timers;
+  Sounds& sounds;
+  const Settings& settings;  // chatSignal: bit 0 sound, bit 1 repeat
+  uint32_t ownAddress = 0;   // network order
+};
+
+class ChatInbox {
+ public:
+  explicit ChatInbox(ChatContext context) : context_(context) {}
+
+  // Handles one datagram as received (at most kChatMaxDatagram bytes).
+  // Returns the verdict; malformed datagrams and any message while no desk
+  // connection is up are Dropped. Chat receiver thread.
+  ChatVerdict Receive(std::span<const uint8_t> bytes, LocalTimeOfDay at);
+
+  ChatContext& context() { return context_; }
+
+ private:
+  void Signal(bool own);
+
+  ChatContext context_;
+};
+
+}  // namespace deskwand

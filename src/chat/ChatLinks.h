@@ -1,0 +1,100 @@
+#pragma once
+// What the chat needs from the rest of the program, kept to small interfaces
+// so that the chat library does not link the desk connection or the windows.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "chat/ChatHistory.h"
+#include "platform/MessageTarget.h"
+
+namespace deskwand {
+
+// The desk connection as the chat sees it. Called from the UI thread
+// (SendChat) and from the chat receiver thread.
+class ChatDeskLink {
+ public:
+  virtual ~ChatDeskLink() = default;
+  // True while a desk connection is up (its receive thread runs).
+  virtual bool isReceiving() = 0;
+  // The connected desk's IPv4 address in network order; 0 while none.
+  virtual uint32_t connectedDeskAddress() = 0;
+};
+
+// Adapts any connection object with isReceiving() and connectedDeskAddress()
+// (the desk connection) without this library linking it.
+template <class Connection>
+class ChatDeskLinkOf final : public ChatDeskLink {
+ public:
+  explicit ChatDeskLinkOf(Connection& connection) : connection_(connection) {}
+  bool isReceiving() override { return connection_.isReceiving(); }
+  uint32_t connectedDeskAddress() override { return connection_.connectedDeskAddress(); }
+
+ private:
+  Connection& connection_;
+};
+
+// The main window's timers, as far as the chat receiver starts them.
+class MainWindowTimers {
+ public:
+  virtual ~MainWindowTimers() = default;
+  // Starts (or restarts) the window timer `id` with the period in ms; returns
+  // the timer's id, 0 when it could not be started. Safe from any thread;
+  // the ticks arrive on the UI thread.
+  virtual uint32_t setTimer(uint32_t id, uint32_t periodMs) = 0;
+};
+
+// The handheld's own station facts that a chat datagram carries. Filled once
+// from the own station record after start-up.
+struct ChatSender {
+  std::string ipText;      // own address, dotted decimal
+  std::string hostName;    // at most 31 characters go out
+  uint32_t ipAddress = 0;  // network order; the interface of every chat socket
+  uint32_t netMask = 0;    // network order, the classful mask of ipAddress
+  int32_t deviceType = 4;
+  int32_t emuMode = 0;
+};
+
+// The open chat window, as the receiver reaches it. A post never races the
+// window's destruction: clear() waits for a post in progress, and a message
+// for a window that has just closed is dropped.
+class ChatWindowSlot {
+ public:
+  // UI thread: at the end of the chat window's initialisation.
+  void set(MessageTarget* window) {
+    std::lock_guard lock(mutex_);
+    window_ = window;
+  }
+  // UI thread: before the chat window is destroyed.
+  void clear() { set(nullptr); }
+  bool isOpen() const {
+    std::lock_guard lock(mutex_);
+    return window_ != nullptr;
+  }
+  // Any thread; does nothing while no window is open.
+  void post(WindowMessage message) {
+    std::lock_guard lock(mutex_);
+    if (window_ != nullptr) window_->post(std::move(message));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  MessageTarget* window_ = nullptr;
+};
+
+// The program-wide state of the chat, shared by the receiver, the chat window
+// and the main window.
+struct ChatState {
+  static constexpr uint32_t kRepeatTimerId = 2;
+  static constexpr uint32_t kRepeatPeriodMs = 3000;
+
+  ChatHistory chatHistory;
+  // The open chat window; the receiver only posts to it.
+  ChatWindowSlot chatWindow;
+  // The repeat-signal timer's id while it runs, else 0. The receiver starts
+  // it only while it is 0; the UI thread kills the timer, then writes 0.
+  std::atomic<uint32_t> repeatTimer{0};
+};
+
+}  // namespace deskwand

@@ -1,0 +1,43 @@
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "chat/ChatLinks.h"
+#include "platform/Text.h"
+
+namespace deskwand::testing {
+
+inline uint32_t Ip(const char* text) {
+  uint32_t address = 0;
+  TextToIp(text, address);
+  return address;
+}
+
+class FakeDeskLink final : public ChatDeskLink {
+ public:
+  bool isReceiving() override { return receiving; }
+  uint32_t connectedDeskAddress() override { return desk; }
+  std::atomic<bool> receiving{true};
+  std::atomic<uint32_t> desk{0};
+};
+
+// Records every timer start; answers with the id like the window's table.
+class RecordingTimers final : public MainWindowTimers {
+ public:
+  uint32_t setTimer(uint32_t id, uint32_t periodMs) override {
+    std::lock_guard lock(mutex_);
+    started_.push_back({id, periodMs});
+    return id;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> started() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<uint32_t, uint32_t>> started_;
+};
+
+}  // namespace deskwand::testing
