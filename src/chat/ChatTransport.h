@@ -13,16 +13,17 @@
 
 #include "chat/ChatInbox.h"
 #include "chat/ChatLinks.h"
+#include "discovery/GroupMembership.h"
 #include "platform/Prompter.h"
 
 namespace deskwand {
 
-class ChatTransport {
+class ChatTransport final : public GroupMembership {
  public:
   // `context.ownAddress` is taken from `sender.ipAddress`. Everything
   // referenced must outlive this object.
   ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter);
-  ~ChatTransport();
+  ~ChatTransport() override;
   ChatTransport(const ChatTransport&) = delete;
   ChatTransport& operator=(const ChatTransport&) = delete;
 
@@ -43,6 +44,8 @@ class ChatTransport {
   // interface `ownAddress` (network order); failures are ignored. UI thread,
   // while the receiver waits on the socket (after a wake-up).
   void Rejoin(uint32_t ownAddress);
+  // Rejoin on the own address the transport was made with (RejoinGroups).
+  void RejoinGroup() override { Rejoin(sender_.ipAddress); }
 
   // Waits until the receiver has joined the group (true) or ended (false).
   bool WaitUntilListening(std::chrono::milliseconds timeout);

@@ -143,6 +143,7 @@ TEST(ChatTransport, StillReceivesAfterRejoin) {
   ASSERT_EQ(a.transport->StartChat(), 0);
   ASSERT_TRUE(a.transport->WaitUntilListening(5s));
   a.transport->Rejoin(Ip("127.0.4.7"));
+  static_cast<GroupMembership&>(*a.transport).RejoinGroup();
   a.transport->SendChat(u"chat-it-rejoined");
   EXPECT_TRUE(a.WaitForLine("chat-it-rejoined"));
   a.transport->StopChat();
