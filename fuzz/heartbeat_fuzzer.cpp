@@ -1,0 +1,98 @@
+// Received heartbeats through the receiver's checks and, when accepted, into
+// the desk table, as the UI thread would handle them.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "discovery/DeskTable.h"
+#include "discovery/DeskTitle.h"
+#include "discovery/Heartbeat.h"
+#include "platform/testing/FakeClock.h"
+
+namespace {
+
+using namespace deskwand;
+
+struct NullList : DesksListView {
+  void inserted(size_t, const DeskEntry&) override {}
+  void removed(size_t) override {}
+  void titleChanged(size_t, const std::string&) override {}
+  void imageChanged(size_t, int) override {}
+  void arrange() override {}
+  void repaint() override {}
+};
+
+// Connected to whichever desk was heard first, so the loss paths run too.
+struct Connection : DeskConnectionControl {
+  std::optional<uint32_t> desk;
+  std::optional<uint32_t> connectedDeskAddress() override { return desk; }
+  void connect(uint32_t address, bool) override { desk = address; }
+  void disconnect() override { desk.reset(); }
+};
+
+struct Dialogs : LostConnectionDialogs {
+  int runLostConnection(uint32_t) override { return kGaveUp; }
+  std::optional<uint32_t> lostConnectionWaitsFor() override { return std::nullopt; }
+  void endLostConnection(int) override {}
+};
+
+struct Window : MainWindowActions {
+  void connectionLost(uint32_t) override {}
+  void switchFaces() override {}
+};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void PutI32(std::vector<uint8_t>& d, size_t at, int32_t value) {
+  for (size_t i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(uint32_t(value) >> (8 * i));
+}
+
+// Raw bytes rarely pass the acceptance rules, so inputs whose last byte is odd
+// get the fields of an accepted desk written over them (type, version,
+// protocol), which keeps the desk table busy with arbitrary records.
+std::vector<uint8_t> Shape(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> d(data, data + size);
+  if (size < kHeartbeatMinSize || (data[size - 1] & 1) == 0) return d;
+  static constexpr int32_t kDeskTypes[] = {0, 1, 2, 5, 6};
+  const size_t body = kHeartbeatBodyOffset;
+  PutI32(d, body + 60, kDeskTypes[data[size - 1] % 5]);
+  PutI32(d, body + 68, kMinDeskVersion + (data[size - 1] >> 4));
+  PutI32(d, body + 80, kDeskProtocol);
+  // Few addresses, so desks come back, refresh and leave.
+  d[body + 55] = data[size - 1] & 0x0E;
+  return d;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static testing::FakeClock clock;
+  static NullList list;
+  static Connection connection;
+  static Dialogs dialogs;
+  static Window window;
+  static std::atomic<bool> rejoin{false};
+  static DeskTable table({clock, list, connection, dialogs, window, rejoin});
+
+  const auto shaped = Shape(data, size);
+  const auto copy = AcceptHeartbeat(shaped);
+  if (!copy) return 0;
+  Check(size >= kHeartbeatMinSize && size <= kHeartbeatSize);
+  Check(copy->size() == kDeskHeardSize);
+  for (size_t i = 0; i < kDeskHeardSize; ++i) {
+    const size_t at = kHeartbeatBodyOffset + i;
+    Check((*copy)[i] == (at < size ? shaped[at] : 0));
+  }
+  const auto info = ReadDeskInfo(*copy);
+  Check(info && IsAcceptedDesk(*info));
+  Check(info->ipText.size() <= kIpTextWidth && info->hostName.size() <= kHostNameWidth);
+  if (!connection.desk) connection.desk = info->ipAddress;
+  table.OnDeskHeard(*copy);
+  DeskTitle(*info);
+  clock.advance(700);
+  table.OnHeartbeatSent();
+  return 0;
+}
