@@ -1,0 +1,42 @@
+#pragma once
+// The registration of the wake-up notifier: while it exists, the system's
+// sleep hook starts the notifier after every resume, as the user who
+// registered it. Made at start-up, removed at shutdown.
+#include <string>
+
+namespace deskwand {
+
+class WakeupRegistration {
+ public:
+  virtual ~WakeupRegistration() = default;
+  // Registers `notifierPath` (absolute) to be run after each wake-up; false
+  // when that is not possible. Not reported to the user.
+  virtual bool Register(const std::string& notifierPath) = 0;
+  // Removes the registration made by Register. UI thread, at shutdown.
+  virtual void Unregister() = 0;
+};
+
+// The registration as a file in the per-user folder naming the notifier, one
+// absolute path and a line feed, which the sleep hook reads.
+class FileWakeupRegistration final : public WakeupRegistration {
+ public:
+  // `folder`: the per-user folder (WakeupFolderOfThisUser() in the program).
+  explicit FileWakeupRegistration(std::string folder);
+  bool Register(const std::string& notifierPath) override;
+  void Unregister() override;
+
+  std::string filePath() const;
+
+ private:
+  std::string folder_;
+  std::string registered_;  // the path written, empty while not registered
+};
+
+// The notifier next to the program: the program's folder (up to the later of
+// the last '/' and the last '\') plus "deskwand-wakeup"; empty when the path
+// has no folder.
+std::string WakeupNotifierPath(const std::string& programPath);
+// This program's own file, empty when it cannot be found.
+std::string OwnProgramPath();
+
+}  // namespace deskwand

@@ -1,0 +1,7 @@
+# The wake-up notifier. It links nothing of the program: the meeting point is
+# a header of the shell.
+add_executable(deskwand-wakeup ${CMAKE_CURRENT_LIST_DIR}/WakeupMain.cpp)
+target_include_directories(deskwand-wakeup PRIVATE ${PROJECT_SOURCE_DIR}/src)
+# The sleep hook that starts registered notifiers after a resume.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/systemd/deskwand-wakeup.sleep
+        DESTINATION lib/systemd/system-sleep RENAME deskwand-wakeup)
