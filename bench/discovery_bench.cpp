@@ -1,0 +1,165 @@
+// What heartbeats cost the program as the network grows: the receiver's check
+// and the UI thread's OnDeskHeard per heartbeat, the ageing pass per own
+// heartbeat, and one second of a network whose desks all announce themselves.
+// Floors in the same binary: copying the 156 bytes that WM_DESK_HEARD carries,
+// and one UDP datagram of 272 bytes sent and received over loopback.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "discovery/DeskTable.h"
+#include "discovery/Heartbeat.h"
+#include "platform/Text.h"
+#include "platform/testing/FakeClock.h"
+
+namespace {
+
+using namespace deskwand;
+
+struct NullList : DesksListView {
+  void inserted(size_t, const DeskEntry&) override {}
+  void removed(size_t) override {}
+  void titleChanged(size_t, const std::string&) override {}
+  void imageChanged(size_t, int) override {}
+  void arrange() override {}
+  void repaint() override {}
+};
+struct NoConnection : DeskConnectionControl {
+  std::optional<uint32_t> connectedDeskAddress() override { return std::nullopt; }
+  void connect(uint32_t, bool) override {}
+  void disconnect() override {}
+};
+struct NoDialogs : LostConnectionDialogs {
+  int runLostConnection(uint32_t) override { return kGaveUp; }
+  std::optional<uint32_t> lostConnectionWaitsFor() override { return std::nullopt; }
+  void endLostConnection(int) override {}
+};
+struct NoWindow : MainWindowActions {
+  void connectionLost(uint32_t) override {}
+  void switchFaces() override {}
+};
+
+// A desk table holding `desks` desks, 10.x.y.z, and each desk's heartbeat.
+struct Network {
+  explicit Network(int desks) {
+    for (int i = 0; i < desks; ++i) {
+      DeskInfo info;
+      const uint32_t host = 0x0A000000u + 1 + uint32_t(i);
+      info.ipAddress = htonl(host);
+      info.ipText = IpToText(info.ipAddress);
+      info.hostName = "DESK-" + std::to_string(i);
+      info.deviceType = 1;
+      info.versionNumber = 5500;
+      info.state = kStatePresent;
+      info.protocolNumber = kDeskProtocol;
+      info.displayVersion = 5500;
+      heartbeats.push_back(BuildHeartbeat(info));
+      table.OnDeskHeard(*AcceptHeartbeat(heartbeats.back()));
+    }
+  }
+  testing::FakeClock clock{1000};
+  NullList list;
+  NoConnection connection;
+  NoDialogs dialogs;
+  NoWindow window;
+  std::atomic<bool> rejoin{false};
+  DeskTable table{{clock, list, connection, dialogs, window, rejoin}};
+  std::vector<std::vector<uint8_t>> heartbeats;
+};
+
+// The receiver's part of one heartbeat: the checks and the 156-byte copy.
+void BM_AcceptHeartbeat(benchmark::State& state) {
+  Network net(1);
+  for (auto _ : state) benchmark::DoNotOptimize(AcceptHeartbeat(net.heartbeats[0]));
+}
+BENCHMARK(BM_AcceptHeartbeat);
+
+// The UI thread's part: one known desk heard again, with N desks in the table.
+void BM_OnDeskHeard(benchmark::State& state) {
+  Network net(static_cast<int>(state.range(0)));
+  std::vector<std::vector<uint8_t>> blocks;
+  for (const auto& h : net.heartbeats) blocks.push_back(*AcceptHeartbeat(h));
+  size_t next = 0;
+  for (auto _ : state) {
+    net.table.OnDeskHeard(blocks[next]);
+    next = next + 1 == blocks.size() ? 0 : next + 1;
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_OnDeskHeard)->Arg(10)->Arg(100)->Arg(1000);
+
+// The ageing pass that follows each own heartbeat, nobody silent, N desks.
+void BM_AgeingPass(benchmark::State& state) {
+  Network net(static_cast<int>(state.range(0)));
+  for (auto _ : state) net.table.OnHeartbeatSent();
+  state.counters["ns_per_desk"] =
+      benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AgeingPass)->Arg(10)->Arg(100)->Arg(1000);
+
+// One second of a network of N desks at 1.1 heartbeats per desk and second
+// (every 900 ms): receiver checks, OnDeskHeard and the one ageing pass of that
+// second. The time per iteration is the CPU time one second of that network
+// costs; "core_share" is that time over one second (0.01 = 1% of a core).
+void BM_NetworkSecond(benchmark::State& state) {
+  const int desks = static_cast<int>(state.range(0));
+  Network net(desks);
+  const int perSecond = desks * 1000 / 900;
+  size_t next = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < perSecond; ++i) {
+      net.table.OnDeskHeard(*AcceptHeartbeat(net.heartbeats[next]));
+      next = next + 1 == net.heartbeats.size() ? 0 : next + 1;
+    }
+    net.table.OnHeartbeatSent();
+  }
+  state.counters["heartbeats"] = perSecond;
+  state.counters["core_share"] = benchmark::Counter(
+      double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NetworkSecond)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Floor: the copy of the 156 bytes that each WM_DESK_HEARD carries.
+void BM_Floor_Memcpy156(benchmark::State& state) {
+  std::vector<uint8_t> from(kHeartbeatSize, 0x5A), to(kDeskHeardSize);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data() + kHeartbeatBodyOffset, kDeskHeardSize);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Floor_Memcpy156);
+
+// Floor: one 272-byte datagram sent and received on loopback, the system
+// calls that every heartbeat costs before our code sees it.
+void BM_Floor_UdpRoundTrip272(benchmark::State& state) {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.3.40", &local.sin_addr);
+  socklen_t length = sizeof local;
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    state.SkipWithError("no loopback socket");
+    if (s >= 0) close(s);
+    return;
+  }
+  std::vector<uint8_t> out(kHeartbeatSize, 0x5A), in(kHeartbeatSize + 1);
+  for (auto _ : state) {
+    sendto(s, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    benchmark::DoNotOptimize(recv(s, in.data(), in.size(), 0));
+  }
+  close(s);
+}
+BENCHMARK(BM_Floor_UdpRoundTrip272);
+
+}  // namespace
+
+BENCHMARK_MAIN();
