@@ -33,6 +33,15 @@ Covered CoveredColumns(const ViewGeometry::Snapshot& view, int width, int row) {
   return {begin, end};
 }
 
+// Whether a foreground window leaves every pixel of the view to be drawn.
+bool NothingCovered(const ViewGeometry::Snapshot& view, int width, int height) {
+  if (!view.foreground || view.foreground->empty()) return true;
+  const ScreenRect& f = *view.foreground;
+  const bool rowsMiss = f.bottom - kViewTop <= 0 || f.top - kViewTop >= height;
+  const bool columnsMiss = std::max(f.left, 0) >= std::min(f.right, width);
+  return rowsMiss || columnsMiss;
+}
+
 // Calls draw(row, first, last) for the parts of each row left uncovered.
 template <typename Draw>
 void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height, Draw draw) {
@@ -121,6 +130,12 @@ void ScreenPainter::CopyGapi(const ViewGeometry::Snapshot& view) {
   const ptrdiff_t yPitch = display_->yPitch();
   uint8_t* base = display_->bits() + display_->displayOrigin() + kViewTop * yPitch;
   const uint16_t* source = screen_.data();
+  // Whole rows of a display as wide as the view lie end to end: one copy.
+  if (xPitch == 2 && yPitch == 2 * ptrdiff_t{width} && width == view.width &&
+      NothingCovered(view, width, height)) {
+    std::memcpy(base, source, size_t(width) * height * 2);
+    return;
+  }
   ForEachDrawnSpan(view, width, height, [&](int row, int first, int last) {
     const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
     uint8_t* to = base + row * yPitch + first * xPitch;
@@ -143,15 +158,20 @@ void ScreenPainter::CopyRaw(const ViewGeometry::Snapshot& view) {
   ForEachDrawnSpan(view, width, height, [&](int row, int first, int last) {
     const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
     uint8_t* top = base + 2 * row * yPitch + 2 * first * xPitch;
+    if (xPitch == 2) {
+      // Each pixel doubled into one 32-bit pair, then the line copied twice.
+      uint32_t pairs[kImageWidth];
+      const int count = last - first;
+      for (int x = 0; x < count; ++x) pairs[x] = uint32_t{from[x]} * 0x00010001u;
+      std::memcpy(top, pairs, size_t(count) * 4);
+      std::memcpy(top + yPitch, pairs, size_t(count) * 4);
+      return;
+    }
     uint8_t* to = top;
     for (int x = first; x < last; ++x, to += 2 * xPitch) {
       const uint16_t pixel = *from++;
       std::memcpy(to, &pixel, 2);
       std::memcpy(to + xPitch, &pixel, 2);
-    }
-    if (xPitch == 2) {
-      std::memcpy(top + yPitch, top, size_t(last - first) * 4);
-      return;
     }
     to = top;
     for (int x = first; x < last; ++x, to += 2 * xPitch) {
