@@ -7,6 +7,7 @@
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "shell/KeyPreTranslator.h"
+#include "shell/KeyRouter.h"
 
 namespace deskwand {
 namespace {
@@ -41,6 +42,7 @@ struct KeyFixture : ::testing::Test {
   InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
   std::vector<KeyMessage> passedOn;
 
+  // The main window's handlers, recording what reaches them.
   void Run(const KeyMessages& messages) {
     for (KeyMessage message : messages) {
       if (translator.PreTranslateMessage(message)) continue;
@@ -254,6 +256,23 @@ TEST_F(KeyFixture, StoredLongPressCodesTranslateFirstMatchFirst) {
   KeyMessage down{KeyMessageKind::KeyDown, 0xD0, false};
   EXPECT_TRUE(translator.PreTranslateMessage(down));
   EXPECT_EQ(down.code, 0xC2u);
+}
+
+TEST_F(KeyFixture, RouterGivesDialogsTheEventsThatPassAndKeepsTheConsumedOnes) {
+  KeyRouter router(translator, input);
+  prompter.setOwner(kDialog);
+  // A letter in a dialog: the dialog's widget gets the event, the desk nothing.
+  EXPECT_FALSE(router.KeyPress('A', 0, u"a", false, false));
+  EXPECT_FALSE(router.KeyRelease('A', 0, false, false));
+  // The centre button in a dialog: nothing of it reaches the widget.
+  EXPECT_TRUE(router.KeyPress(qtkey::Enter, qtkey::KeypadModifier, u"\r", false, false));
+  EXPECT_TRUE(router.KeyRelease(qtkey::Enter, qtkey::KeypadModifier, false, false));
+  EXPECT_TRUE(desk.sent.empty());
+  // A letter on the main window goes to the desk.
+  prompter.setOwner(kMain);
+  EXPECT_TRUE(router.KeyPress('A', 0, u"a", false, true));
+  EXPECT_TRUE(router.KeyRelease('A', 0, false, true));
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Key(0x61, 1)});
 }
 
 }  // namespace
