@@ -105,6 +105,14 @@ CommandResult RunOn(const std::string& verb, std::istringstream& in,
       return verb == "full" ? d.sendFullScreen(image) : d.sendScreen(image);
     });
   }
+  if (verb == "save") {
+    std::string path = Rest(in);
+    if (path.empty() || desks.size() != 1)
+      return Fail("usage: [@ADDRESS] save FILE.ppm (one desk)");
+    std::string error;
+    if (!desks[0]->shownScreen().savePpm(path, error)) return Fail(error);
+    return {};
+  }
   if (verb == "close" || verb == "close-send") {
     in >> word;
     bool reset = word == "reset";
@@ -241,6 +249,8 @@ with a leading @ADDRESS (e.g. "@127.0.0.3 beep 2"):
                            that differ from what the handheld shows
   full FILE.ppm            the same with every pixel
   fill RRGGBB              screen update: the whole screen in one colour
+  save FILE.ppm            write what the handheld shows once every queued
+                           update is applied (one desk: use @ADDRESS with several)
   close [reset]            close the receive channel (7002) after what is queued
   close-send [reset]       close the send channel (7001)
   reply admit|absent       answer connect requests with length 0 or -1

@@ -76,6 +76,23 @@ bool ScreenImage::LoadPpm(const std::string& path, ScreenImage& out, std::string
   return true;
 }
 
+bool ScreenImage::savePpm(const std::string& path, std::string& error) const {
+  std::string data = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+  data.reserve(data.size() + kPixels * 3);
+  auto widen = [](unsigned v) { return static_cast<char>((v << 3) | (v >> 2)); };
+  for (uint16_t p : pixels_) {
+    data += widen((p >> 10) & 0x1F);
+    data += widen((p >> 5) & 0x1F);
+    data += widen(p & 0x1F);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.write(data.data(), static_cast<std::streamsize>(data.size())) || !out.flush()) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
 void ScreenImage::fillRect(int x, int y, int w, int h, uint16_t rgb555) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + w, kWidth), y1 = std::min(y + h, kHeight);

@@ -25,6 +25,10 @@ class ScreenImage {
   // the file cannot be read or is no such PPM.
   static bool LoadPpm(const std::string& path, ScreenImage& out, std::string& error);
 
+  // Writes the image as a binary PPM, each 5-bit channel widened to 8 bits
+  // (v << 3 | v >> 2). False with `error` set when the file cannot be written.
+  bool savePpm(const std::string& path, std::string& error) const;
+
   static uint16_t Rgb555(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
   }

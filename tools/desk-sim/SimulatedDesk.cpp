@@ -530,6 +530,8 @@ void SimulatedDesk::startHeartbeat() {
 }
 
 void SimulatedDesk::leave(int32_t state) {
+  // No heartbeat of the running cycle may follow the leaving one.
+  std::lock_guard beat(beatMutex_);
   StationInfo s;
   {
     std::lock_guard lock(mutex_);
@@ -557,14 +559,21 @@ bool SimulatedDesk::heartbeatOn() const {
 void SimulatedDesk::heartbeatLoop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (heartbeatOn_) {
-      StationInfo s = station_;
-      s.state = 1;
-      lock.unlock();
-      if (sendMulticast(BuildHeartbeat(s), kHeartbeatGroup, kHeartbeatPort)) ++heartbeatsSent_;
-      lock.lock();
+    heartbeatKick_ = false;  // cleared before the look at heartbeatOn_, so no start is missed
+    lock.unlock();
+    {
+      std::lock_guard beat(beatMutex_);
+      std::optional<StationInfo> s;
+      {
+        std::lock_guard state(mutex_);
+        if (heartbeatOn_) s = station_;
+      }
+      if (s) {
+        s->state = 1;
+        if (sendMulticast(BuildHeartbeat(*s), kHeartbeatGroup, kHeartbeatPort)) ++heartbeatsSent_;
+      }
     }
-    heartbeatKick_ = false;
+    lock.lock();
     heartbeatCv_.wait_for(lock, std::chrono::milliseconds(900),
                           [&] { return stopping_ || heartbeatKick_; });
   }

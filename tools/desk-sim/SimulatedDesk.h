@@ -172,6 +172,7 @@ class SimulatedDesk {
 
   std::thread controlThread_, sendThread_, receiveThread_, heartbeatThread_, chatThread_;
 
+  std::mutex beatMutex_;      // one heartbeat at a time; taken before mutex_
   mutable std::mutex mutex_;  // guards everything below up to the events
   int controlConn_ = -1, sendConn_ = -1, receiveConn_ = -1;  // for shutdown() at stop
   bool receiveConnected_ = false;

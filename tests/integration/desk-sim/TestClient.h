@@ -80,6 +80,35 @@ class TestSocket {
   int fd_ = -1;
 };
 
+// Reads one screen-update command (byte 3 first), acknowledges it and lays
+// its codes onto `picture` (RGB555, 240 x 268). Returns the number of codes,
+// or -1 when something else or nothing arrived.
+inline int ReadScreenUpdate(TestSocket& s, std::vector<uint16_t>& picture) {
+  auto head = s.read(4);
+  if (head.size() != 4 || head[0] != 3) return -1;
+  const int n = head[2] | head[3] << 8;
+  auto bytes = s.read(static_cast<size_t>(2 * n));
+  if (bytes.size() != static_cast<size_t>(2 * n) || !s.writeI32(2 * n)) return -1;
+  size_t pos = 0;
+  uint16_t last = 0;
+  auto put = [&](uint16_t c) {
+    if (pos < picture.size()) picture[pos] = c;
+    ++pos;
+  };
+  for (int i = 0; i < n; ++i) {
+    const uint16_t c = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if ((c & 0x8000) == 0) {
+      last = c;
+      put(c);
+    } else if ((c & 0xC000) == 0xC000) {
+      pos += c & 0x3FFF;
+    } else {
+      for (int k = 0; k < (c & 0x3FFF); ++k) put(last);
+    }
+  }
+  return n;
+}
+
 // A multicast listener on group:port joined on 127.0.0.1 (the loopback interface).
 inline TestSocket JoinGroup(const char* group, uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
