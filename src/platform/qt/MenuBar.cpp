@@ -1,46 +1,41 @@
 #include "platform/qt/MenuBar.h"
 
 #include <QAction>
-#include <QHBoxLayout>
-#include <QToolBar>
+#include <QFrame>
 #include <QToolButton>
 
 #include "platform/qt/FaceLayout.h"
 
 namespace deskwand {
 
-MenuBar::MenuBar(int scale, QWidget* parent)
-    : QWidget(parent), scale_(scale), toolBar_(new QToolBar(this)) {
+MenuBar::MenuBar(int scale, QWidget* parent) : QWidget(parent), scale_(scale) {
   setObjectName(QStringLiteral("menuBar"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0xD8, 0xDC, 0xE4));
   setPalette(pal);
-  toolBar_->setIconSize(QSize(16 * scale, 16 * scale));
-  toolBar_->setMovable(false);
-  toolBar_->setFloatable(false);
-  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  toolBar_->setStyleSheet(QStringLiteral("QToolBar { border: 0; spacing: 0; padding: 0; }"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  row->addWidget(toolBar_, 0, Qt::AlignLeft | Qt::AlignVCenter);
-  row->addStretch(1);
 }
 
 QAction* MenuBar::addButton(int command, const QIcon& image, const QString& tooltip, bool enabled,
                             bool checkable) {
-  auto* action = toolBar_->addAction(image, QString());
+  auto* action = new QAction(image, QString(), this);
   action->setData(command);
   action->setToolTip(tooltip);
   action->setCheckable(checkable);
   action->setEnabled(enabled);
   actions_.insert(command, action);
-  if (auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action))) {
-    button->setFixedSize(23 * scale_, 23 * scale_);
-    button->setObjectName(QStringLiteral("command%1").arg(command));
-    button->setFocusPolicy(Qt::NoFocus);
-  }
+  auto* button = new QToolButton(this);
+  button->setDefaultAction(action);
+  button->setObjectName(QStringLiteral("command%1").arg(command));
+  button->setFixedSize(23 * scale_, 23 * scale_);
+  button->setIconSize(QSize(16 * scale_, 16 * scale_));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  // Side by side from the left; a button past the right edge is cut off, as on the handheld.
+  button->move(nextX_, (26 - 23) * scale_ / 2);
+  nextX_ += 23 * scale_;
+  buttons_.insert(command, button);
   // A checkable button's click flips its look; the command handler decides the state.
   connect(action, &QAction::triggered, this, [this, command, action] {
     if (action->isCheckable()) action->setChecked(!action->isChecked());
@@ -50,7 +45,12 @@ QAction* MenuBar::addButton(int command, const QIcon& image, const QString& tool
 }
 
 void MenuBar::addSeparator() {
-  toolBar_->addSeparator();
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  line->setFixedSize(6 * scale_, 20 * scale_);
+  line->move(nextX_, 3 * scale_);
+  nextX_ += 6 * scale_;
 }
 
 void MenuBar::setCommandEnabled(int command, bool enabled) {

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 class QAction;
-class QToolBar;
+class QToolButton;
 
 namespace deskwand {
 
@@ -35,14 +35,16 @@ class MenuBar final : public QWidget {
   bool isChecked(int command) const;
   void setImage(int command, const QIcon& image);
   int buttonCount() const;
-  QToolBar* toolBar() const { return toolBar_; }
+  // The button of a command, nullptr for none.
+  QToolButton* button(int command) const { return buttons_.value(command); }
 
  signals:
   void commandTriggered(int command);
 
  private:
   int scale_;
-  QToolBar* toolBar_;
+  int nextX_ = 0;  // where the next button goes
+  QMap<int, QToolButton*> buttons_;
   QMap<int, QAction*> actions_;
   QMap<int, bool> commandOnly_;  // enabled state of commands without a button
 };
