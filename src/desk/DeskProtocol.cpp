@@ -1,5 +1,7 @@
 #include "desk/DeskProtocol.h"
 
+#include <cstring>
+
 #include "platform/ByteIO.h"
 
 namespace deskwand {
@@ -42,11 +44,12 @@ Bytes BuildShortcutKeyMessage(uint16_t virtualKey, uint16_t modifierState, uint8
 }
 
 Bytes BuildText(const std::optional<std::string>& text8) {
-  ByteWriter w;
-  if (!text8) return w.i32(-1).take();
-  w.i32(static_cast<int32_t>(text8->size()));
-  w.bytes(text8->data(), text8->size());
-  return w.take();
+  const size_t n = text8 ? text8->size() : 0;
+  const uint32_t length = text8 ? static_cast<uint32_t>(n) : 0xFFFFFFFF;  // -1: no text
+  Bytes out(4 + n);
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(length >> (8 * i));
+  if (n > 0) std::memcpy(out.data() + 4, text8->data(), n);
+  return out;
 }
 
 TextLength ClassifyTextLength(int32_t length) {

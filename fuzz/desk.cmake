@@ -1,0 +1,5 @@
+# Bytes from a desk's receive channel through the receive loop and screen decoding.
+add_executable(desk_receive_fuzzer ${CMAKE_CURRENT_LIST_DIR}/desk_receive_fuzzer.cpp)
+target_link_libraries(desk_receive_fuzzer PRIVATE deskwand_desk deskwand_platform_testing
+  -fsanitize=fuzzer)
+set_target_properties(desk_receive_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
