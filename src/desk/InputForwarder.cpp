@@ -46,7 +46,7 @@ void InputForwarder::PenUp(int x, int y) {
   StopHoldTimer();
   if (!desk_.IsConnected(false)) return;
   const uint32_t elapsed = clock_.tickCount() - penDownTick_;
-  desk_.SendPen(Cut(x), Cut(y), elapsed > settings_.swBtnHold.load() ? kPenUpHeld : kPenUp);
+  desk_.SendPen(Cut(x), Cut(y), elapsed > settings_.swBtnHold.load() ? kPenUpAfterHold : kPenUp);
 }
 
 void InputForwarder::HoldTimerTick() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "desk/DeskLink.h"
+#include "desk/DeskProtocol.h"  // the pen actions
 #include "desk/KeyStates.h"
 #include "platform/Clock.h"
 #include "platform/Sounds.h"
@@ -19,11 +20,6 @@
 namespace deskwand {
 
 inline constexpr uint32_t kHoldTimerId = 500;
-
-inline constexpr uint16_t kPenMove = 1;
-inline constexpr uint16_t kPenDown = 2;
-inline constexpr uint16_t kPenUp = 4;
-inline constexpr uint16_t kPenUpHeld = 0x104;
 
 class InputForwarder {
  public:
