@@ -19,6 +19,7 @@ struct ScreenRect {
 
 class ViewGeometry {
  public:
+  // Logical pixels (the 240 x 320 face) at every scale.
   struct Snapshot {
     int width = 240;                       // client width W
     int height = 268;                      // client height H
