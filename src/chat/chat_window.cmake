@@ -2,3 +2,12 @@
 add_library(deskwand_chat_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ChatWindow.cpp)
 target_link_libraries(deskwand_chat_window PUBLIC deskwand_platform)
+
+# The chat window and its help (Qt).
+if(DESKWAND_GUI)
+  add_library(deskwand_chat_window_ui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/CChatDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CChatHelpDlg.cpp)
+  target_link_libraries(deskwand_chat_window_ui PUBLIC deskwand_chat_window deskwand_platform_qt
+                        deskwand_resources_dialogs Qt6::Widgets)
+endif()

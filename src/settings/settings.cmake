@@ -11,3 +11,18 @@ add_library(deskwand_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TeachButtons.cpp)
 target_link_libraries(deskwand_settings PUBLIC deskwand_platform)
+
+if(DESKWAND_GUI)
+  add_library(deskwand_settings_ui STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/CBtnSettingsDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CChatSettingsDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CHelpTextDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CIPSettingsDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CLearnDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CMainHelpSheet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CSettingsSheet.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CShortcutSettingsDlg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CTeachDlg.cpp)
+  target_link_libraries(deskwand_settings_ui PUBLIC deskwand_settings deskwand_platform_qt
+                        deskwand_resources_dialogs Qt6::Widgets)
+endif()
