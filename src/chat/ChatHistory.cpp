@@ -1,5 +1,7 @@
 #include "chat/ChatHistory.h"
 
+#include "platform/Text.h"
+
 namespace deskwand {
 
 void ChatHistory::AppendMessage(const std::string& header, const std::string& text) {
@@ -12,6 +14,12 @@ void ChatHistory::AppendMessage(const std::string& header, const std::string& te
 std::vector<std::string> ChatHistory::Lines() const {
   std::lock_guard lock(historyLock);
   return {lines_.begin(), lines_.end()};
+}
+
+std::vector<std::u16string> ChatHistory::LinesUtf16() const {
+  std::vector<std::u16string> out;
+  for (const std::string& line : Lines()) out.push_back(Utf8ToUtf16(line));
+  return out;
 }
 
 bool ChatHistory::Empty() const {

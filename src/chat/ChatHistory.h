@@ -18,6 +18,8 @@ class ChatHistory {
   void AppendMessage(const std::string& header, const std::string& text);
   // A copy of every line, oldest first. Any thread.
   std::vector<std::string> Lines() const;
+  // The same as UTF-16, as the chat window shows them.
+  std::vector<std::u16string> LinesUtf16() const;
   bool Empty() const;
   // Removes every line. UI thread (the chat window's Clear History).
   void Clear();

@@ -52,6 +52,11 @@ ChatContext WithOwnAddress(ChatContext context, uint32_t ownAddress) {
 
 }  // namespace
 
+ChatSender ChatSenderOf(const DeskInfo& ownInfo) {
+  return {ownInfo.ipText,  ownInfo.hostName,   ownInfo.ipAddress,
+          ownInfo.netMask, ownInfo.deviceType, static_cast<int32_t>(ownInfo.emuMode)};
+}
+
 ChatTransport::ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter)
     : inbox_(WithOwnAddress(context, sender.ipAddress)),
       sender_(std::move(sender)),

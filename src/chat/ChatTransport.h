@@ -13,10 +13,14 @@
 
 #include "chat/ChatInbox.h"
 #include "chat/ChatLinks.h"
+#include "discovery/DeskInfo.h"
 #include "discovery/GroupMembership.h"
 #include "platform/Prompter.h"
 
 namespace deskwand {
+
+// The chat's view of the own station record, filled once after start-up.
+ChatSender ChatSenderOf(const DeskInfo& ownInfo);
 
 class ChatTransport final : public GroupMembership {
  public:

@@ -29,7 +29,14 @@ constexpr const char* kDesk = "127.0.4.2";
 struct Handheld {
   explicit Handheld(const char* address) {
     desk.desk = Ip(kDesk);
-    ChatSender sender{address, std::string("HAND-") + address, Ip(address), Ip("255.0.0.0"), 4, 0};
+    DeskInfo own;
+    own.ipText = address;
+    own.hostName = std::string("HAND-") + address;
+    own.ipAddress = Ip(address);
+    own.netMask = ClassfulMask(own.ipAddress);
+    own.deviceType = 4;
+    own.emuMode = 0;
+    const ChatSender sender = ChatSenderOf(own);
     transport = std::make_unique<ChatTransport>(
         ChatContext{state, desk, timers, sounds, settings, 0}, sender, prompter);
   }
@@ -108,6 +115,8 @@ TEST(ChatTransport, SendsToTheDeskAndShowsOwnMessageOnceWithoutSignal) {
   EXPECT_EQ(parsed->recipients, std::vector<uint32_t>{Ip(kDesk)});
   EXPECT_EQ(parsed->senderIp, Ip("127.0.4.1"));
   EXPECT_EQ(parsed->senderName, "HAND-127.0.4.1");
+  EXPECT_EQ(parsed->senderMask, Ip("255.0.0.0"));
+  EXPECT_EQ(parsed->senderType, 4);
 
   ASSERT_TRUE(a.WaitForLine("chat-it-1 hello"));
   ASSERT_TRUE(b.WaitForLine("chat-it-1 hello"));

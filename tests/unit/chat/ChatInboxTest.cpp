@@ -100,6 +100,7 @@ TEST_F(ChatInboxTest, TwentySixMessagesKeepTheLastTwentyFive) {
   EXPECT_EQ(lines[0], "KVT Aster  (STAGE 127.0.4.2) 09:05:03:");
   EXPECT_EQ(lines[1], "message 2");
   EXPECT_EQ(lines[49], "message 26");
+  EXPECT_EQ(state_.chatHistory.LinesUtf16()[49], u"message 26");
 }
 
 TEST_F(ChatInboxTest, RepeatTimerStartsOnceWhileItRuns) {
