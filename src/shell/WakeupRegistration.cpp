@@ -45,6 +45,19 @@ void FileWakeupRegistration::Unregister() {
   registered_.clear();
 }
 
+WakeupRegistrationState RegisterWakeupNotifier(WakeupRegistration& registration,
+                                               const std::string& programPath) {
+  WakeupRegistrationState state;
+  state.wakeupPath = WakeupNotifierPath(programPath);
+  if (!state.wakeupPath.empty()) state.wakeupRegistered = registration.Register(state.wakeupPath);
+  return state;
+}
+
+void RemoveWakeupRegistration(WakeupRegistration& registration,
+                              const WakeupRegistrationState& state) {
+  if (state.wakeupRegistered) registration.Unregister();
+}
+
 std::string WakeupNotifierPath(const std::string& programPath) {
   const size_t separator = programPath.find_last_of("/\\");
   if (separator == std::string::npos) return {};

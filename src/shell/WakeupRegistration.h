@@ -32,6 +32,20 @@ class FileWakeupRegistration final : public WakeupRegistration {
   std::string registered_;  // the path written, empty while not registered
 };
 
+// What start-up keeps of the registration for the shutdown.
+struct WakeupRegistrationState {
+  std::string wakeupPath;         // the notifier next to the program; empty when none
+  bool wakeupRegistered = false;  // whether the registration was made
+};
+
+// Start-up: registers the notifier next to `programPath`. Nothing is tried
+// when the path has no folder; a failure is not reported.
+WakeupRegistrationState RegisterWakeupNotifier(WakeupRegistration& registration,
+                                               const std::string& programPath);
+// Shutdown: removes the registration, only when start-up made one.
+void RemoveWakeupRegistration(WakeupRegistration& registration,
+                              const WakeupRegistrationState& state);
+
 // The notifier next to the program: the program's folder (up to the later of
 // the last '/' and the last '\') plus "deskwand-wakeup"; empty when the path
 // has no folder.

@@ -272,6 +272,42 @@ TEST(WakeupRegistration, NotifierLiesNextToTheProgram) {
             fs::path(OwnProgramPath()).parent_path().string() + "/deskwand-wakeup");
 }
 
+// Records what start-up and shutdown ask of the registration.
+class RecordingRegistration final : public WakeupRegistration {
+ public:
+  explicit RecordingRegistration(bool succeeds) : succeeds_(succeeds) {}
+  bool Register(const std::string& path) override {
+    calls.push_back("register " + path);
+    return succeeds_;
+  }
+  void Unregister() override { calls.push_back("unregister"); }
+  std::vector<std::string> calls;
+
+ private:
+  bool succeeds_;
+};
+
+TEST(WakeupRegistration, StartUpRegistersAndShutdownRemovesOnlyWhatWasMade) {
+  RecordingRegistration works(true);
+  auto state = RegisterWakeupNotifier(works, "/opt/dw/deskwand");
+  EXPECT_TRUE(state.wakeupRegistered);
+  RemoveWakeupRegistration(works, state);
+  EXPECT_EQ(works.calls,
+            (std::vector<std::string>{"register /opt/dw/deskwand-wakeup", "unregister"}));
+
+  RecordingRegistration fails(false);
+  state = RegisterWakeupNotifier(fails, "/opt/dw/deskwand");
+  EXPECT_FALSE(state.wakeupRegistered);
+  RemoveWakeupRegistration(fails, state);
+  EXPECT_EQ(fails.calls, std::vector<std::string>{"register /opt/dw/deskwand-wakeup"});
+
+  RecordingRegistration none(true);
+  state = RegisterWakeupNotifier(none, "deskwand");  // no folder: nothing to register
+  RemoveWakeupRegistration(none, state);
+  EXPECT_TRUE(none.calls.empty());
+  EXPECT_EQ(state.wakeupPath, "");
+}
+
 // The sleep hook, run as root against a runtime tree of the test's own.
 class SleepHookTest : public ::testing::Test {
  protected:
