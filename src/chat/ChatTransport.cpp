@@ -91,7 +91,9 @@ int ChatTransport::StartChat() {
   }
   if (failure != nullptr) {
     ShowError(prompter_, failure, errno);
-    // The socket stays as it is: later sends fail quietly, as they would on the device.
+    // A half-made socket sends nothing: later sends end quietly.
+    close(sendSocket_);
+    sendSocket_ = -1;
     return -1;
   }
   return 0;
