@@ -48,15 +48,21 @@ class DeskScreenView final : public QWidget {
     }
     QPainter p(this);
     auto pixels = frame_.lockPixels();
-    const int top = kViewTop * scale_;
     if (frame_.layout() == FrameLayout::Landscape320x240) {
       // Portrait (x, y) lies at memory (y, 239 - x): turn the landscape memory upright.
-      p.translate(0, -top);
-      p.setTransform(QTransform(0, 1, -1, 0, 240, 0), true);
+      p.scale(double(width()) / kFaceWidth, double(height()) / kClientHeight);
+      p.translate(0, -kViewTop);
+      p.setTransform(QTransform(0, 1, -1, 0, kFaceWidth, 0), true);
       p.drawImage(0, 0, image_);
-    } else {
-      p.drawImage(QPoint(0, 0), image_, QRect(0, top, width(), height()));
+      return;
     }
+    // The view rows of the display, shown at the widget's size.
+    const int factor = frame_.displayWidth() / kFaceWidth;
+    const QRect view(0, kViewTop * factor, kFaceWidth * factor, kClientHeight * factor);
+    if (view.size() == size())
+      p.drawImage(QPoint(0, 0), image_, view);
+    else
+      p.drawImage(rect(), image_, view);
   }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() != Qt::LeftButton) return;

@@ -88,6 +88,17 @@ bool QtMessageTarget::attached() const {
   return attached_;
 }
 
+size_t QtMessageTarget::waitingSenders() const {
+  std::lock_guard lock(mutex_);
+  size_t n = 0;
+  for (const auto& weak : pending_)
+    if (auto p = weak.lock()) {
+      std::lock_guard answered(p->mutex);
+      if (!p->answered) ++n;
+    }
+  return n;
+}
+
 bool QtMessageTarget::onUiThread() const {
   return QThread::currentThread() == mailbox_->thread();
 }

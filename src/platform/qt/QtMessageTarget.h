@@ -32,6 +32,8 @@ class QtMessageTarget final : public MessageTarget {
   void attach(Handler handler);
   void detach();
   bool attached() const;
+  // Senders on other threads waiting for their handler right now.
+  size_t waitingSenders() const;
 
   // Any thread.
   void post(WindowMessage message) override;
