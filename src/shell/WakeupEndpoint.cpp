@@ -82,6 +82,7 @@ bool WakeupEndpoint::Start() {
   if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       chmod(path_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
     close(listener_);
+    unlink(path_.c_str());
     listener_ = -1;
     return false;
   }
