@@ -78,12 +78,16 @@ bool WakeupEndpoint::Start() {
 
   listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener_ < 0) return false;
-  // The folder admits only us, so the moment before chmod exposes nothing.
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      chmod(path_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
-    close(listener_);
-    unlink(path_.c_str());
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(listener_);  // the path may be another instance's that just started: leave it
     listener_ = -1;
+    return false;
+  }
+  // The folder admits only us, so the moment before chmod exposes nothing.
+  if (chmod(path_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
+    close(listener_);
+    listener_ = -1;
+    unlink(path_.c_str());
     return false;
   }
   stopEvent_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
