@@ -62,7 +62,7 @@ IoResult ReadExact(int fd, void* buffer, size_t n, int stopFd, int timeoutMs) {
     if (r == 0) return IoResult::closed;
     if (r < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return errno == ECONNRESET ? IoResult::closed : IoResult::failed;
+      return errno == ECONNRESET ? IoResult::reset : IoResult::failed;
     }
     got += static_cast<size_t>(r);
   }

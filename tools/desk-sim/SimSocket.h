@@ -47,7 +47,8 @@ class Signal {
   Fd fd_;
 };
 
-enum class IoResult { ok, closed, stopped, timedOut, failed };
+// closed: the peer ended the connection in order; reset: with a TCP reset.
+enum class IoResult { ok, closed, reset, stopped, timedOut, failed };
 
 // Waits until fd is readable. timeoutMs < 0 waits without limit.
 IoResult WaitReadable(int fd, int stopFd, int timeoutMs);

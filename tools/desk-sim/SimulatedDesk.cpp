@@ -27,6 +27,8 @@ const char* ResultName(IoResult r) {
       return "ok";
     case IoResult::closed:
       return "closed";
+    case IoResult::reset:
+      return "reset";
     case IoResult::stopped:
       return "stopped";
     case IoResult::timedOut:
@@ -412,7 +414,7 @@ void SimulatedDesk::syncReceiveListener(Fd& listener) {
   }
 }
 
-void SimulatedDesk::receiveChannelEnded(Fd& conn, const std::string& by) {
+void SimulatedDesk::receiveChannelEnded(Fd& conn, const std::string& by, IoResult result) {
   {
     std::lock_guard lock(mutex_);
     receiveConnected_ = false;
@@ -422,7 +424,7 @@ void SimulatedDesk::receiveChannelEnded(Fd& conn, const std::string& by) {
   }
   idleCv_.notify_all();
   conn.reset();
-  record(Event("receive_channel_closed").add("by", by));
+  record(Event("receive_channel_closed").add("by", by).add("result", ResultName(result)));
 }
 
 void SimulatedDesk::receiveLoop() {
@@ -440,7 +442,7 @@ void SimulatedDesk::receiveLoop() {
     if (fds[2].revents != 0) {
       int c = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
       if (c >= 0) {
-        if (conn) receiveChannelEnded(conn, "replaced");
+        if (conn) receiveChannelEnded(conn, "replaced", IoResult::closed);
         conn.reset(c);
         {
           std::lock_guard lock(mutex_);
@@ -457,14 +459,17 @@ void SimulatedDesk::receiveLoop() {
       uint8_t buffer[256];
       ssize_t n = ::recv(conn.get(), buffer, sizeof buffer, 0);
       if (n <= 0) {
-        receiveChannelEnded(conn, "handheld");
+        const IoResult how = n == 0                ? IoResult::closed
+                             : errno == ECONNRESET ? IoResult::reset
+                                                   : IoResult::failed;
+        receiveChannelEnded(conn, "handheld", how);
       } else {
         record(Event("unexpected_bytes").add("count", int64_t{n}));
       }
     }
     if (conn && !drainQueue(conn)) continue;
   }
-  if (conn) receiveChannelEnded(conn, "stopped");
+  if (conn) receiveChannelEnded(conn, "stopped", IoResult::stopped);
 }
 
 bool SimulatedDesk::drainQueue(Fd& conn) {
@@ -483,11 +488,11 @@ bool SimulatedDesk::drainQueue(Fd& conn) {
     }
     if (item.close) {
       if (item.reset) SetResetOnClose(conn.get());
-      receiveChannelEnded(conn, "desk");
+      receiveChannelEnded(conn, "desk", item.reset ? IoResult::reset : IoResult::closed);
       return false;
     }
     if (!WriteAll(conn.get(), item.bytes.data(), item.bytes.size())) {
-      receiveChannelEnded(conn, "write_failed");
+      receiveChannelEnded(conn, "write_failed", IoResult::failed);
       return false;
     }
     DeskEvent sent = Event("sent");
@@ -498,7 +503,7 @@ bool SimulatedDesk::drainQueue(Fd& conn) {
     uint8_t ack[4];
     IoResult r = ReadExact(conn.get(), ack, 4, stop_.fd(), -1);
     if (r != IoResult::ok) {
-      receiveChannelEnded(conn, r == IoResult::stopped ? "stopped" : "handheld");
+      receiveChannelEnded(conn, r == IoResult::stopped ? "stopped" : "handheld", r);
       return false;
     }
     const auto value = static_cast<int32_t>(ParseU32(ack));

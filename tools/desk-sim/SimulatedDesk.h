@@ -150,7 +150,7 @@ class SimulatedDesk {
   void syncReceiveListener(Fd& listener);
   // Writes queued items; false when the connection ended.
   bool drainQueue(Fd& conn);
-  void receiveChannelEnded(Fd& conn, const std::string& by);
+  void receiveChannelEnded(Fd& conn, const std::string& by, IoResult result);
   void heartbeatLoop();
   void chatLoop(Fd socket);
   bool enqueue(Outgoing item);

@@ -48,6 +48,9 @@ Options:
   --no-7002          keep the receive channel's port 7002 closed
   --help             this text
 
+Every event (what the handheld sent, acknowledgements, chat received, ...) is
+printed as one JSON line. A Refresh message is answered with the whole screen.
+
 )";
 
 struct Options {
@@ -285,7 +288,16 @@ int Run(int argc, char** argv) {
       demo = demos.back().get();
       config.listeners.push_back([demo](const DeskEvent& e) { demo->onEvent(e); });
     }
+    // Set before start(), read only by the desk's own threads afterwards.
+    auto self = std::make_shared<SimulatedDesk*>(nullptr);
+    if (!o.demo) {
+      // A desk answers Refresh with its whole screen; the demo does so itself.
+      config.listeners.push_back([self](const DeskEvent& e) {
+        if (e.kind == "refresh") (*self)->sendFullScreen((*self)->shownScreen());
+      });
+    }
     desks.push_back(std::make_unique<SimulatedDesk>(std::move(config)));
+    *self = desks.back().get();
     if (demo != nullptr) demo->attach(*desks.back());
     if (!desks.back()->start(&error)) {
       std::fprintf(stderr, "deskwand-desk: %s\n", error.c_str());
