@@ -216,7 +216,11 @@ void MainFrameLogic::UpdateShortcutButton() {
 }
 
 void MainFrameLogic::EnableShortcutCommand(bool enabled) {
-  toolbar_.enabled[cmd::kShortcuts] = enabled;
+  EnableCommand(cmd::kShortcuts, enabled);
+}
+
+void MainFrameLogic::EnableCommand(uint32_t command, bool enabled) {
+  toolbar_.enabled[command] = enabled;
   view_.ApplyToolbar(toolbar_);
 }
 

@@ -116,6 +116,11 @@ TEST_F(MainFrameFixture, LoginEnablesAndDisconnectDisablesTheLoginCommands) {
 
   Message(WM_LOGIN_STATE, 0);
   for (uint32_t c : login) EXPECT_FALSE(view.toolbar.isEnabled(c)) << c;
+
+  // Connect enables the face switch before any login.
+  frame.EnableCommand(cmd::kSwitchFaces, true);
+  frame.OnCommand(cmd::kSwitchFaces);
+  EXPECT_EQ(screenShown.load(), 1u);
 }
 
 TEST_F(MainFrameFixture, CursorResolutionPictureFollowsKnownValuesOnly) {
