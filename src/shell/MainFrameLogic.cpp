@@ -115,8 +115,6 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
 }
 
 void MainFrameLogic::OnCommand(uint32_t command) {
-  // A disabled command does nothing, however it arrives.
-  if (!toolbar_.isEnabled(command)) return;
   switch (command) {
     case cmd::kOk: {
       Prompt prompt{kExitQuestion, "Deskwand", Buttons::OkCancel, Icon::None,

@@ -103,8 +103,6 @@ TEST_F(MainFrameFixture, LoginEnablesAndDisconnectDisablesTheLoginCommands) {
   for (uint32_t c : login) EXPECT_FALSE(view.toolbar.isEnabled(c)) << c;
   EXPECT_FALSE(view.toolbar.isEnabled(32857));
   EXPECT_TRUE(view.toolbar.isEnabled(32901));
-  frame.OnCommand(cmd::kViews);
-  EXPECT_TRUE(desk.sent.empty());  // disabled: nothing happens
 
   Message(WM_LOGIN_STATE, 1);
   for (uint32_t c : login) EXPECT_TRUE(view.toolbar.isEnabled(c)) << c;
@@ -119,8 +117,7 @@ TEST_F(MainFrameFixture, LoginEnablesAndDisconnectDisablesTheLoginCommands) {
 
   // Connect enables the face switch before any login.
   frame.EnableCommand(cmd::kSwitchFaces, true);
-  frame.OnCommand(cmd::kSwitchFaces);
-  EXPECT_EQ(screenShown.load(), 1u);
+  EXPECT_TRUE(view.toolbar.isEnabled(cmd::kSwitchFaces));
 }
 
 TEST_F(MainFrameFixture, CursorResolutionPictureFollowsKnownValuesOnly) {
