@@ -11,3 +11,9 @@ if(DESKWAND_GUI)
   target_link_libraries(deskwand_chat_window_ui PUBLIC deskwand_chat_window deskwand_platform_qt
                         deskwand_resources_dialogs Qt6::Widgets)
 endif()
+
+# The chat window's ports over the program's own objects (for the application object).
+add_library(deskwand_chat_window_wiring STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ChatWindowCorePorts.cpp)
+target_link_libraries(deskwand_chat_window_wiring PUBLIC deskwand_chat_window deskwand_chat
+                      deskwand_shell_core deskwand_platform)

@@ -26,3 +26,9 @@ if(DESKWAND_GUI)
   target_link_libraries(deskwand_settings_ui PUBLIC deskwand_settings deskwand_platform_qt
                         deskwand_resources_dialogs Qt6::Widgets)
 endif()
+
+# The dialogs' ports over the program's own objects (for the application object).
+add_library(deskwand_settings_wiring STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsCorePorts.cpp)
+target_link_libraries(deskwand_settings_wiring PUBLIC deskwand_settings deskwand_chat_window_wiring
+                      deskwand_store deskwand_desk deskwand_discovery deskwand_shell_core)

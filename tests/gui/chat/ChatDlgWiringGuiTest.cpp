@@ -1,0 +1,116 @@
+// The chat window over the program's own chat state, as the application
+// object wires it.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <set>
+
+#include "chat/CChatDlg.h"
+#include "chat/ChatWindowCorePorts.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+
+using namespace deskwand;
+using namespace deskwand::testing;
+
+namespace {
+
+class RecordingTimers final : public WindowTimers, public MainWindowTimers {
+ public:
+  uint32_t set(uint32_t id, uint32_t) override {
+    running.insert(id);
+    return id;
+  }
+  void kill(uint32_t id) override {
+    running.erase(id);
+    killed.push_back(id);
+  }
+  bool isRunning(uint32_t id) const override { return running.count(id) != 0; }
+  uint32_t setTimer(uint32_t id, uint32_t periodMs) override { return set(id, periodMs); }
+  std::set<uint32_t> running;
+  std::vector<uint32_t> killed;
+};
+
+class TitleView final : public MainFrameView {
+ public:
+  bool IsDeskListVisible() override { return true; }
+  void ShowDeskList(bool) override {}
+  void ScrollDeskList(bool) override {}
+  void SetNavigationTitle(const std::string& t) override { title = t; }
+  void Repaint() override {}
+  void ApplyToolbar(const ToolbarState&) override {}
+  void RunChatDialog() override {}
+  void RunSettingsSheet() override {}
+  void RunHelpSheet(bool) override {}
+  void Close() override {}
+  void Hide() override {}
+  std::string title = "!!! new message !!!";
+};
+
+class NoDesk final : public DeskLink, public ChatDeskLink {
+ public:
+  explicit NoDesk(Prompter& prompter) : prompter_(prompter) {}
+  bool IsConnected(bool showMessage) override {
+    if (showMessage) prompter_.ask({"No connection to host!", "Deskwand"});
+    return false;
+  }
+  void SendKey(uint16_t, uint8_t) override {}
+  void SendPen(uint16_t, uint16_t, uint16_t) override {}
+  void SendShortcutKey(uint16_t, uint16_t, uint8_t) override {}
+  void SendButton(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t) override {}
+  void SendRefresh() override {}
+  void Disconnect() override {}
+  void DisconnectCommand() override {}
+  std::string userName() override { return {}; }
+  std::mutex& connectionLock() override { return lock_; }
+  bool isReceiving() override { return false; }
+  uint32_t connectedDeskAddress() override { return 0; }
+
+ private:
+  Prompter& prompter_;
+  std::mutex lock_;
+};
+
+struct ChatDlgWiring : ::testing::Test {
+  ScriptedPrompter prompter;
+  RecordingSounds sounds;
+  Settings settings;
+  ChatState chat;
+  RecordingTimers timers;
+  TitleView view;
+  NoDesk desk{prompter};
+  ChatTransport transport{ChatContext{chat, desk, timers, sounds, settings}, ChatSender{},
+                          prompter};
+  ChatWindowCorePorts ports{chat, transport, desk, timers, view};
+  ChatDraft draft;
+};
+
+TEST_F(ChatDlgWiring, OpeningStopsTheRepeatSignalAndRestoresTheCaption) {
+  chat.repeatTimer = ChatState::kRepeatTimerId;
+  timers.set(ChatState::kRepeatTimerId, ChatState::kRepeatPeriodMs);
+  CChatDlg dialog(ports, draft, nullptr);
+  EXPECT_EQ(chat.repeatTimer, 0u);
+  EXPECT_EQ(timers.killed, std::vector<uint32_t>{ChatState::kRepeatTimerId});
+  EXPECT_EQ(view.title, "Deskwand");
+}
+
+TEST_F(ChatDlgWiring, ReceiverPostsReachTheOpenWindowOnly) {
+  chat.chatHistory.AppendMessage("desk 127.0.6.2", "Grüße\nzwei");
+  auto dialog = std::make_unique<CChatDlg>(ports, draft, nullptr);
+  dialog->show();
+  auto* history = dialog->findChild<QPlainTextEdit*>("id1023");
+  EXPECT_EQ(history->toPlainText(), QString::fromUtf8("desk 127.0.6.2\nGrüße\nzwei\n"));
+  ASSERT_TRUE(chat.chatWindow.isOpen());
+  chat.chatHistory.AppendMessage("desk 127.0.6.2", "later");
+  chat.chatWindow.post({WM_CHAT_UPDATE, 0, 0, {}});
+  for (int i = 0; i < 200 && !history->toPlainText().endsWith("later\n"); ++i) QTest::qWait(10);
+  EXPECT_TRUE(history->toPlainText().endsWith("later\n"));
+  dialog->done(1);
+  EXPECT_FALSE(chat.chatWindow.isOpen());
+  dialog.reset();
+  chat.chatWindow.post({WM_CHAT_UPDATE, 0, 0, {}});  // dropped, harmlessly
+  QTest::qWait(20);
+}
+
+}  // namespace
