@@ -126,6 +126,9 @@ bool SimulatedDesk::start(std::string* error) {
     if (!chat) return fail(why);
   }
 
+  // A desk may be started again after stop(): forget the old stop request.
+  stop_.drain();
+  queueSignal_.drain();
   stopping_ = false;
   running_ = true;
   controlThread_ = std::thread([this] { controlLoop(); });

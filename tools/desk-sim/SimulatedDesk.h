@@ -77,7 +77,8 @@ class SimulatedDesk {
   // Binds ports 7003, 7001 (and 7002 unless closed) on the address and starts
   // the threads. False with `error` set when the address or a port is unusable.
   bool start(std::string* error = nullptr);
-  // Stops and joins every thread and closes every socket. Idempotent.
+  // Stops and joins every thread and closes every socket. Idempotent; the
+  // desk may be started again afterwards (events are kept).
   void stop();
   const std::string& address() const { return config_.address; }
   uint32_t addressNet() const { return addressNet_; }

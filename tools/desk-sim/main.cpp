@@ -284,7 +284,8 @@ int Run(int argc, char** argv) {
     config.listeners.push_back([&log](const DeskEvent& e) { log.write(e); });
     DemoDesk* demo = nullptr;
     if (o.demo) {
-      demos.push_back(std::make_unique<DemoDesk>(o.name + (i == 0 ? "" : " " + std::to_string(i + 1))));
+      demos.push_back(
+          std::make_unique<DemoDesk>(o.name + (i == 0 ? "" : " " + std::to_string(i + 1))));
       demo = demos.back().get();
       config.listeners.push_back([demo](const DeskEvent& e) { demo->onEvent(e); });
     }

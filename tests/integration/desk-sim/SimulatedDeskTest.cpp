@@ -210,6 +210,13 @@ TEST_F(SimulatedDeskTest, StopEndsEveryThreadWhileAHandheldHoldsAllChannels) {
   desk->stop();
   EXPECT_TRUE(receive.closedByPeer());
   EXPECT_TRUE(send.closedByPeer());
+
+  std::string error;
+  ASSERT_TRUE(desk->start(&error)) << "a stopped desk starts again: " << error;
+  TestSocket again;
+  ASSERT_TRUE(again.connectTo(address, 7003));
+  ASSERT_TRUE(again.writeI32(1500));
+  EXPECT_EQ(again.readI32(), 0);
 }
 
 TEST_F(SimulatedDeskTest, SecondDeskOnTheSameAddressFailsToStartWithAReason) {
