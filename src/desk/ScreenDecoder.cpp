@@ -33,11 +33,9 @@ inline uint16_t LoadCode(const uint8_t* p) {
 
 // Converts as many whole blocks of colour codes as lie ahead, within
 // `codes` and the room `out` has; returns how many codes it consumed.
-// Built for the baseline and for AVX2, picked at run time.
-__attribute__((target_clones("avx2", "default"))) size_t ConvertColourBlocks(const uint8_t* codes,
-                                                                             size_t count,
-                                                                             uint16_t* out,
-                                                                             size_t room) {
+inline __attribute__((always_inline)) size_t ConvertColourBlocksBody(const uint8_t* codes,
+                                                                     size_t count, uint16_t* out,
+                                                                     size_t room) {
   size_t done = 0;
   while (count - done >= kBlock && room - done >= kBlock) {
     const uint8_t* block = codes + 2 * done;
@@ -50,6 +48,29 @@ __attribute__((target_clones("avx2", "default"))) size_t ConvertColourBlocks(con
   return done;
 }
 
+size_t ConvertColourBlocks(const uint8_t* codes, size_t count, uint16_t* out, size_t room) {
+  return ConvertColourBlocksBody(codes, count, out, room);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same for processors with AVX2, chosen at run time (a plain test, not
+// an ifunc, which sanitizer builds cannot resolve).
+__attribute__((target("avx2"))) size_t ConvertColourBlocksAvx2(const uint8_t* codes, size_t count,
+                                                               uint16_t* out, size_t room) {
+  return ConvertColourBlocksBody(codes, count, out, room);
+}
+
+using Converter = size_t (*)(const uint8_t*, size_t, uint16_t*, size_t);
+Converter PickConverter() {
+  return __builtin_cpu_supports("avx2") ? ConvertColourBlocksAvx2 : ConvertColourBlocks;
+}
+#else
+using Converter = size_t (*)(const uint8_t*, size_t, uint16_t*, size_t);
+Converter PickConverter() {
+  return ConvertColourBlocks;
+}
+#endif
+
 }  // namespace
 
 size_t ApplyScreenCodes(std::span<const uint8_t> codeBytes, std::span<uint16_t> screen) {
@@ -57,13 +78,13 @@ size_t ApplyScreenCodes(std::span<const uint8_t> codeBytes, std::span<uint16_t> 
   const size_t count = codeBytes.size() / 2;
   const size_t pixels = std::min(screen.size(), kDeskScreenPixels);
   uint16_t* out = screen.data();
+  static const Converter convert = PickConverter();
   size_t position = 0;
   uint16_t last = 0;
   size_t i = 0;
   while (i < count) {
     if (position < pixels) {
-      size_t done =
-          ConvertColourBlocks(codes + 2 * i, count - i, out + position, pixels - position);
+      size_t done = convert(codes + 2 * i, count - i, out + position, pixels - position);
       if (done > 0) {
         i += done;
         position += done;

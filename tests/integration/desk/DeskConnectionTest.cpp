@@ -146,11 +146,10 @@ TEST_F(DeskConnection, ClosedReceivePortAsksAndNotifiesTheDesk) {
   EXPECT_EQ(prompter.transcript()[0].buttons, Buttons::YesNo);
   EXPECT_FALSE(connection->IsConnected(false)) << "no half-open connection";
   EXPECT_FALSE(connection->isReceiving());
-  ASSERT_TRUE(desk->waitFor([](const DeskEvent& e) { return e.kind == "disconnect_notice"; }, 5s));
-  auto kinds = Kinds(*desk);
-  auto name = std::find(kinds.begin(), kinds.end(), "user_name");
-  auto notice = std::find(kinds.begin(), kinds.end(), "disconnect_notice");
-  EXPECT_LT(name, notice) << "the desk sees the name, then the notice";
+  // The desk got the name on 7001 and then the notice on 7003 (the simulator
+  // records its ports on separate threads, so their order is not asserted).
+  EXPECT_TRUE(desk->waitForEvent("user_name", 5s));
+  EXPECT_TRUE(desk->waitForEvent("disconnect_notice", 5s));
   EXPECT_EQ(desk->count("connect_request"), 2u);
 }
 
@@ -187,7 +186,9 @@ TEST_F(DeskConnection, ScreenUpdatesAreAcknowledgedAndDecoded) {
   ASSERT_TRUE(Pump([&] { return Messages(WM_SHOW_DESK_SCREEN).size() == 2; }));
   ASSERT_TRUE(desk->waitIdle(5s));
   for (auto& e : desk->events())
-    if (e.kind == "ack") EXPECT_EQ(e.number("value"), e.number("expected")) << e.toJson();
+    if (e.kind == "ack") {
+      EXPECT_EQ(e.number("value"), e.number("expected")) << e.toJson();
+    }
   EXPECT_EQ(desk->count("ack"), 2u);
   std::vector<uint16_t> shown;
   {
@@ -255,12 +256,12 @@ TEST_F(DeskConnection, DisconnectWhileIdleIsSilent) {
   EXPECT_EQ(Messages(WM_LOGIN_STATE).back().wParam, 0u);
   EXPECT_EQ(Messages(WM_DESK_LINK).back().lParam, 0);
   EXPECT_TRUE(prompter.transcript().empty());
-  // The desk sees: receive side reset, the notice, then the send side.
+  // The desk sees its receive side reset and, after the notice, its send side.
+  // (Which of the desk's threads notices the reset first is not ours to say.)
   auto kinds = Kinds(*desk);
-  auto received = std::find(kinds.begin(), kinds.end(), "receive_channel_closed");
+  EXPECT_TRUE(Has(kinds, "receive_channel_closed"));
   auto notice = std::find(kinds.begin(), kinds.end(), "disconnect_notice");
   auto sent = std::find(kinds.begin(), kinds.end(), "send_channel_closed");
-  EXPECT_LT(received, notice);
   EXPECT_LT(notice, sent);
   // Idle again: a new connection works.
   ConnectTo(*desk);
