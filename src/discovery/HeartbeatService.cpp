@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,8 +56,15 @@ HeartbeatService::~HeartbeatService() {
 int HeartbeatService::StartHeartbeat() {
   if (started_) return 0;
   started_ = true;
-  receiver_ = std::thread([this] { HeartbeatReceiver(); });
-  sender_ = std::thread([this] { HeartbeatSender(); });
+  // Priorities are best effort on a desktop: names make the threads easy to find instead.
+  receiver_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "HeartbeatRecv");
+    HeartbeatReceiver();
+  });
+  sender_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "HeartbeatSend");
+    HeartbeatSender();
+  });
   return 0;
 }
 
