@@ -6,16 +6,22 @@
 #include <csignal>
 #include <cstdio>
 
+#include "chat/CChatDlg.h"
+#include "chat/ChatWindowCorePorts.h"
 #include "discovery/InitNetwork.h"
 #include "discovery/OwnAddress.h"
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
+#include "settings/CMainHelpSheet.h"
+#include "settings/CSettingsSheet.h"
+#include "settings/SettingsCorePorts.h"
 #include "shell/CMainFrame.h"
 #include "shell/CNetworkWaitDlg.h"
 #include "shell/SettingsStore.h"
 #include "shell/VirtualKeys.h"
+#include "shell/WakeupEndpointPath.h"
 
 namespace deskwand {
 
@@ -77,6 +83,8 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
   facts_.physWidth = device_.physWidth;
   facts_.physHeight = device_.physHeight;
   chatTimers_ = std::make_unique<ChatTimers>(*this);
+  if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
+  wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
   OpenStore();
 }
 
@@ -160,9 +168,9 @@ bool CHandheldApp::CreateMainWindow() {
                        auto now = network_.LookUpAddress();
                        return now && *now == network_.ownInfo.ipAddress;
                      },
-                     {},
-                     {},
-                     {}};
+                     [this](QWidget* parent) { RunChat(parent); },
+                     [this](QWidget* parent) { RunSettings(parent); },
+                     [this](QWidget* parent, bool page) { RunHelp(parent, page); }};
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
   chatTimers_->setFrame(frame);
@@ -170,10 +178,18 @@ bool CHandheldApp::CreateMainWindow() {
     delete frame;
     return false;
   }
+  keyRouter_ = std::make_unique<KeyRouter>(*keys_, frame->input());
   frame->show();
   frame->raise();
   frame->activateWindow();
   qApp->installEventFilter(this);
+  // The notifier reaches the window through the per-user socket; without it
+  // the program still runs (another instance may hold it).
+  wakeupEndpoint_ = std::make_unique<WakeupEndpoint>(target_, env_.wakeupFolder);
+  if (!wakeupEndpoint_->Start()) {
+    std::fprintf(stderr, "deskwand: the wake-up notifier cannot reach this instance\n");
+    wakeupEndpoint_.reset();
+  }
   if (options_.connectTo) frame->ConnectWhenListed(*options_.connectTo);
   return true;
 }
@@ -183,13 +199,13 @@ std::string CHandheldApp::ProgramPath() {
   return QCoreApplication::applicationFilePath().toStdString();
 }
 
-bool CHandheldApp::RegisterWakeup(const std::string&) {
-  // The wake-up registration file is kept by the notifier's registration
-  // object; until it is part of the build nothing is registered.
-  return false;
+bool CHandheldApp::RegisterWakeup(const std::string& path) {
+  return wakeupRegistration_->Register(path);
 }
 
-void CHandheldApp::UnregisterWakeup(const std::string&) {}
+void CHandheldApp::UnregisterWakeup(const std::string&) {
+  wakeupRegistration_->Unregister();
+}
 
 void CHandheldApp::ReadButtonCodes() {
   if (store_) deskwand::ReadButtonCodes(*store_, settings_);
@@ -197,6 +213,7 @@ void CHandheldApp::ReadButtonCodes() {
 
 void CHandheldApp::DeleteConnection() {
   chatDesk_.reset();
+  keyRouter_.reset();
   keys_.reset();
   connectionControl_.reset();
   deskLink_.reset();
@@ -243,6 +260,7 @@ void CHandheldApp::StartHeartbeatAndChat() {
 }
 
 void CHandheldApp::ClearMainWindowHandle() {
+  if (wakeupEndpoint_) wakeupEndpoint_->Stop();
   target_.detach();
   chatTimers_->setFrame(nullptr);
 }
@@ -275,30 +293,45 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || !keys_) return false;
-  // A key event travels from the focus widget up to its window; translate it once.
+  if (!widget || !keyRouter_) return false;
+  // A key event travels from the focus widget up to its window; route it once.
   QWidget* focus = QApplication::focusWidget();
   if (focus ? widget != focus : !widget->isWindow()) return false;
 
   auto* key = static_cast<QKeyEvent*>(event);
   const uint32_t modifiers = static_cast<uint32_t>(key->modifiers().toInt());
-  const KeyMessages messages =
-      type == QEvent::KeyPress ? KeyPressMessages(key->key(), modifiers,
-                                                  key->text().toStdU16String(), key->isAutoRepeat())
-                               : KeyReleaseMessages(key->key(), modifiers, key->isAutoRepeat());
-  if (messages.count == 0) return false;
+  const bool mainWindow = frame_ && widget->window() == frame_.data();
+  if (type == QEvent::KeyPress)
+    return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
+                                key->isAutoRepeat(), mainWindow);
+  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), mainWindow);
+}
 
-  const bool toMainFrame = frame_ && widget->window() == frame_.data();
-  bool firstPassedOn = false;
-  for (size_t i = 0; i < messages.count; ++i) {
-    KeyMessage message = messages.items[i];
-    const bool consumed = keys_->PreTranslateMessage(message);
-    if (i == 0) firstPassedOn = !consumed;
-    if (!consumed && toMainFrame && frame_) frame_->OnKeyMessage(message);
+// --- the dialogs of the toolbar ---
+
+void CHandheldApp::RunChat(QWidget* parent) {
+  if (!chatTransport_ || !frame_) return;
+  ChatWindowCorePorts ports(chat_, *chatTransport_, *deskLink_, frame_->timers(), *frame_);
+  CChatDlg dialog(ports, chatDraft_, parent);
+  dialog.exec();
+}
+
+void CHandheldApp::RunSettings(QWidget* parent) {
+  if (!frame_) return;
+  if (!store_) {
+    prompter_->ask(Prompt{"The settings cannot be stored:\nno settings file could be opened.",
+                          "Deskwand", Buttons::Ok, Icon::Exclamation, prompter_->errorBoxOwner()});
+    return;
   }
-  // The main window's keys went to its handlers; a dialog gets the key itself
-  // unless the pre-translation swallowed it.
-  return toMainFrame || !firstPassedOn;
+  SettingsCorePorts ports(SettingsWiring{*store_, *connection_, chat_, *lookup_, *keys_,
+                                         frame_->timers(), frame_->logic(), *frame_});
+  CSettingsSheet sheet(settings_, ports, learning_, parent);
+  sheet.exec();
+}
+
+void CHandheldApp::RunHelp(QWidget* parent, bool desksListPage) {
+  CMainHelpSheet sheet(parent, !desksListPage);
+  sheet.exec();
 }
 
 }  // namespace deskwand

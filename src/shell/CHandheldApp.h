@@ -8,16 +8,6 @@
 // Use: after QApplication, construct with the options, call InitInstance();
 // when it returns true run the event loop; destroying the object shuts down.
 // Threads: UI thread.
-// The protocol header and the input forwarder both name the pen actions (same
-// values); the protocol's names are moved aside in this program's headers.
-#define kPenMove kProtocolPenMove
-#define kPenDown kProtocolPenDown
-#define kPenUp kProtocolPenUp
-#include "desk/ClientConnection.h"
-#undef kPenMove
-#undef kPenDown
-#undef kPenUp
-
 #include <QObject>
 #include <QPointer>
 #include <atomic>
@@ -27,6 +17,8 @@
 
 #include "chat/ChatLinks.h"
 #include "chat/ChatTransport.h"
+#include "chat/ChatWindow.h"
+#include "desk/ClientConnection.h"
 #include "desk/ClientConnectionLink.h"
 #include "desk/DeviceFacts.h"
 #include "desk/KeyStates.h"
@@ -39,11 +31,15 @@
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/qt/QtMessageTarget.h"
+#include "settings/LearnSession.h"
 #include "shell/KeyPreTranslator.h"
+#include "shell/KeyRouter.h"
 #include "shell/MainFrameLogic.h"
 #include "shell/RegistryStore.h"
 #include "shell/Settings.h"
 #include "shell/StartUp.h"
+#include "shell/WakeupEndpoint.h"
+#include "shell/WakeupRegistration.h"
 
 namespace deskwand {
 
@@ -65,6 +61,7 @@ struct AppEnvironment {
   NetworkWaitRunner* networkWait = nullptr;
   std::optional<DeviceFacts> device;  // the device start-up finds
   std::string programPath;            // where the program file is
+  std::string wakeupFolder;           // the per-user folder of the wake-up endpoint
 };
 
 class CHandheldApp final : public QObject, public StartUpSystem, public MainFrameServices {
@@ -126,6 +123,9 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   class ChatGroup;
 
   void OpenStore();
+  void RunChat(QWidget* parent);
+  void RunSettings(QWidget* parent);
+  void RunHelp(QWidget* parent, bool desksListPage);
 
   AppOptions options_;
   AppEnvironment env_;
@@ -152,6 +152,11 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<ClientConnectionControl> connectionControl_;
   std::unique_ptr<ChatDeskLinkOf<ClientConnection>> chatDesk_;
   std::unique_ptr<KeyPreTranslator> keys_;
+  std::unique_ptr<KeyRouter> keyRouter_;
+  std::unique_ptr<WakeupEndpoint> wakeupEndpoint_;
+  std::unique_ptr<FileWakeupRegistration> wakeupRegistration_;
+  ChatDraft chatDraft_;
+  LearningState learning_;
   std::unique_ptr<HeartbeatService> heartbeat_;
   std::unique_ptr<ChatTimers> chatTimers_;
   std::unique_ptr<ChatTransport> chatTransport_;

@@ -8,22 +8,13 @@
 // painter, the input forwarder and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
-// The protocol header and the input forwarder both name the pen actions (same
-// values); the protocol's names are moved aside in this program's headers.
-#define kPenMove kProtocolPenMove
-#define kPenDown kProtocolPenDown
-#define kPenUp kProtocolPenUp
-#include "desk/ClientConnection.h"
-#undef kPenMove
-#undef kPenDown
-#undef kPenUp
-
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "desk/ClientConnection.h"
 #include "desk/DeskLink.h"
 #include "desk/DeviceFacts.h"
 #include "desk/FrameBuffer.h"

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ class AppTest : public ::testing::Test {
     env.clock = &clock;
     env.device = device ? device : DeviceFacts::ForScale(scale);
     env.programPath = "/opt/deskwand/bin/deskwand";
+    env.wakeupFolder = dir.filePath(QStringLiteral("wake")).toStdString();
     app = std::make_unique<CHandheldApp>(options, env);
     return app->InitInstance();
   }
@@ -123,6 +125,7 @@ TEST_F(AppTest, StartUpRefusesEachWrongDisplayWithItsMessageOnly) {
     env.sounds = &sounds;
     env.clock = &clock;
     env.device = device;
+    env.wakeupFolder = dir.filePath(QStringLiteral("wake")).toStdString();
     CHandheldApp refused(options, env);
     EXPECT_FALSE(refused.InitInstance());
     EXPECT_EQ(refused.mainFrame(), nullptr);
@@ -156,6 +159,11 @@ TEST_F(AppTest, StartsWithTheFaceTheToolbarAndTheWakeupPath) {
   for (int command : {32901, 32903, 32902, 32871, 32840})
     EXPECT_TRUE(bar->isCommandEnabled(command)) << command;
   EXPECT_EQ(app->startUp().wakeupPath(), "/opt/deskwand/bin/deskwand-wakeup");
+  EXPECT_TRUE(app->startUp().wakeupRegistered());
+  const QString registration = dir.filePath(QStringLiteral("wake/wakeup-notifier"));
+  EXPECT_TRUE(QFile::exists(registration));
+  app.reset();  // shutdown removes the registration
+  EXPECT_FALSE(QFile::exists(registration));
 }
 
 TEST_F(AppTest, HighResolutionFaceIsTwiceTheSize) {

@@ -4,5 +4,6 @@ if(DESKWAND_GUI)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GuiMain.cpp
             ${CMAKE_CURRENT_LIST_DIR}/QtPlatformTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
-    LIBS deskwand_shell_qt deskwand_resources_main deskwand_platform_testing Qt6::Test)
+    LIBS deskwand_shell_qt deskwand_resources_main deskwand_resources_dialogs
+         deskwand_platform_testing Qt6::Test)
 endif()
