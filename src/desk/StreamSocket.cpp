@@ -79,7 +79,6 @@ void StreamSocket::Close() {
   }
   linger on{1, 0};  // reset at once instead of a graceful shutdown
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &on, sizeof on);
-  shutdown(fd, SHUT_RDWR);
   close(fd);
 }
 

@@ -67,9 +67,6 @@ class DeskConnection : public ::testing::Test {
     for (auto& e : desk.events()) kinds.push_back(e.kind);
     return kinds;
   }
-  static bool Has(const std::vector<std::string>& kinds, const std::string& kind) {
-    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-  }
   void ConnectTo(SimulatedDesk& desk) {
     connection->Connect(desk.addressNet(), false);
     ASSERT_TRUE(connection->isReceiving());
@@ -259,7 +256,10 @@ TEST_F(DeskConnection, DisconnectWhileIdleIsSilent) {
   // The desk sees its receive side reset and, after the notice, its send side.
   // (Which of the desk's threads notices the reset first is not ours to say.)
   auto kinds = Kinds(*desk);
-  EXPECT_TRUE(Has(kinds, "receive_channel_closed"));
+  auto reset = desk->waitForEvent("receive_channel_closed", 5s);
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->text("result"), "reset") << "an abortive close, not an orderly one";
+  EXPECT_EQ(desk->waitForEvent("send_channel_closed", 1s)->text("result"), "reset");
   auto notice = std::find(kinds.begin(), kinds.end(), "disconnect_notice");
   auto sent = std::find(kinds.begin(), kinds.end(), "send_channel_closed");
   EXPECT_LT(notice, sent);
