@@ -1,6 +1,7 @@
 #include "chat/CChatDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,7 +19,7 @@ namespace {
 
 // Dialog units of the handheld's templates, fitted to the 268-pixel body.
 QRect Units(int x, int y, int w, int h, int s) {
-  return QRect(x * 6 * s / 4, y * 3 * s / 2, w * 6 * s / 4, h * 3 * s / 2);
+  return QRect(x * 7 * s / 4, y * 3 * s / 2, w * 7 * s / 4, h * 3 * s / 2);
 }
 
 struct ToolbarButton {
@@ -47,6 +48,9 @@ QString Text(const std::u16string& text) {
 CChatDlg::CChatDlg(ChatWindowPorts& ports, ChatDraft& draft, QWidget* parent)
     : FullFaceDialog(QStringLiteral("Chat"), parent), logic_(ports, draft) {
   const int s = scale();
+  QFont font = QApplication::font();
+  font.setPixelSize(11 * s);  // the small dialog font of the handheld
+  body()->setFont(font);
   auto label = [&](const char* text, QRect rect) {
     auto* l = new QLabel(QString::fromUtf8(text), body());
     l->setGeometry(rect);

@@ -1,5 +1,6 @@
 #include "chat/CChatHelpDlg.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include "resources/dialogs/DialogImages.h"
@@ -10,7 +11,7 @@ namespace {
 
 // Dialog units of the handheld's templates, fitted to the 268-pixel body.
 QRect Units(int x, int y, int w, int h, int s) {
-  return QRect(x * 6 * s / 4, y * 3 * s / 2, w * 6 * s / 4, h * 3 * s / 2);
+  return QRect(x * 7 * s / 4, y * 3 * s / 2, w * 7 * s / 4, h * 3 * s / 2);
 }
 
 void Row(QWidget* body, int iconId, const char* text, int top, int s) {
@@ -29,6 +30,9 @@ void Row(QWidget* body, int iconId, const char* text, int top, int s) {
 
 CChatHelpDlg::CChatHelpDlg(QWidget* parent) : FullFaceDialog(QStringLiteral("Chat Help"), parent) {
   const int s = scale();
+  QFont font = QApplication::font();
+  font.setPixelSize(11 * s);  // the small dialog font of the handheld
+  body()->setFont(font);
   Row(body(), 200, kChatHelpSendText, 10, s);
   Row(body(), 201, kChatHelpClearText, 60, s);
 }

@@ -49,7 +49,7 @@ CBtnSettingsDlg::CBtnSettingsDlg(ButtonsPage& page, Settings& settings, Settings
                      "and Right"),
       this);
   cursorOption_->setObjectName(QStringLiteral("id1043"));
-  cursorOption_->setGeometry(Units(14, 100, 107, 34, s));
+  cursorOption_->setGeometry(Units(14, 100, 107, 40, s));
 
   connect(hardware_, &QRadioButton::clicked, this, [this] { SelectKind(ButtonsPage::Hardware); });
   connect(software_, &QRadioButton::clicked, this, [this] { SelectKind(ButtonsPage::Software); });

@@ -1,6 +1,8 @@
 #include "settings/CHelpTextDlg.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "platform/qt/MenuBar.h"
 #include "settings/DialogUnits.h"
@@ -10,13 +12,24 @@ namespace deskwand {
 CHelpTextDlg::CHelpTextDlg(QWidget* parent, const QString& text)
     : FullFaceDialog(QStringLiteral("Settings"), parent), text_(text) {
   CreateMenuBar(this);  // shown without one when it cannot be made
-  auto* label = new QLabel(body());
+  const int s = scale();
+  body()->setFont(DialogFont(s));
+  // Long texts scroll rather than being cut off.
+  auto* scroll = new QScrollArea(body());
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* label = new QLabel;
   label->setObjectName(QStringLiteral("id1037"));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(Units(7, 7, 120, 139, scale()));
+  label->setContentsMargins(7 * s, 7 * s, 7 * s, 7 * s);
   label->setText(text_);
+  scroll->setWidget(label);
+  auto* layout = new QVBoxLayout(body());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
 }
 
 void ShowHelpText(QWidget* parent, const std::string& text) {

@@ -13,6 +13,7 @@ CLearnDlg::CLearnDlg(int index, const QPixmap& icon, LearningState& learning, Se
       session_(index, learning, settings, ports),
       timers_([this](uint32_t id) { OnTimer(id); }, this) {
   const int s = scale();
+  body()->setFont(DialogFont(s));
   auto centred = [&](const QString& text, QRect rect) {
     auto* label = new QLabel(text, body());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -7,6 +7,7 @@
 
 #include "platform/qt/MenuBar.h"
 #include "resources/dialogs/DialogImages.h"
+#include "settings/DialogUnits.h"
 #include "settings/HelpTexts.h"
 
 namespace deskwand {
@@ -51,8 +52,10 @@ QWidget* MakePage(const HelpPage& page, int scale) {
 CMainHelpSheet::CMainHelpSheet(QWidget* parent, bool deskScreenShown)
     : FullFaceDialog(QStringLiteral("Help"), parent), tabs_(new QTabWidget(body())) {
   CreateMenuBar(this);  // shown without one when it cannot be made
+  body()->setFont(DialogFont(scale()));
   tabs_->setTabPosition(QTabWidget::South);
   tabs_->setUsesScrollButtons(true);
+  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
   auto* layout = new QVBoxLayout(body());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabs_);

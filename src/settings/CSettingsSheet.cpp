@@ -10,6 +10,7 @@
 #include "settings/CChatSettingsDlg.h"
 #include "settings/CIPSettingsDlg.h"
 #include "settings/CShortcutSettingsDlg.h"
+#include "settings/DialogUnits.h"
 
 namespace deskwand {
 
@@ -19,6 +20,7 @@ CSettingsSheet::CSettingsSheet(Settings& settings, SettingsPorts& ports, Learnin
       logic_(settings, ports),
       tabs_(new QTabWidget(body())) {
   const int s = scale();
+  body()->setFont(DialogFont(s));
   bar_ = CreateMenuBar(this);
   // Without a menu bar the sheet shows without its help button.
   if (bar_ != nullptr) {
@@ -33,6 +35,8 @@ CSettingsSheet::CSettingsSheet(Settings& settings, SettingsPorts& ports, Learnin
   currentIps_ = new CIPSettingsDlg(logic_.currentIps(), s);
   shortcut_ = new CShortcutSettingsDlg(logic_.shortcut(), s);
   tabs_->setTabPosition(QTabWidget::South);
+  // Narrow tabs, so all four fit across the face.
+  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
   tabs_->addTab(buttons_, QString::fromStdString(logic_.buttons().Caption()));
   tabs_->addTab(chat_, QString::fromStdString(logic_.chat().Caption()));
   tabs_->addTab(currentIps_, QString::fromStdString(logic_.currentIps().Caption()));

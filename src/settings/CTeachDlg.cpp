@@ -35,6 +35,7 @@ CTeachDlg::CTeachDlg(Settings& settings, SettingsPorts& ports, LearningState& le
       learning_(learning),
       radios_(new QButtonGroup(this)) {
   const int s = scale();
+  body()->setFont(DialogFont(s));
   // Drawn first, so it lies under the radio buttons.
   auto* group = new QGroupBox(QStringLiteral("Button"), body());
   group->setObjectName(QStringLiteral("id1008"));
@@ -46,7 +47,7 @@ CTeachDlg::CTeachDlg(Settings& settings, SettingsPorts& ports, LearningState& le
       body());
   intro->setWordWrap(true);
   intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  intro->setGeometry(Units(7, 7, 150, 59, s));
+  intro->setGeometry(Units(7, 7, 126, 59, s));
   const QRect radioRects[4] = {Units(10, 77, 48, 11, s), Units(10, 89, 48, 12, s),
                                Units(10, 101, 48, 13, s), Units(10, 113, 48, 14, s)};
   for (int i = 0; i < kActionButtonCount; ++i) {
