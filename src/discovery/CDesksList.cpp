@@ -28,7 +28,10 @@ CDesksList::CDesksList(int scale, QWidget* parent) : QListWidget(parent) {
   setUniformItemSizes(true);
   setTextElideMode(Qt::ElideNone);
   setFrameShape(QFrame::NoFrame);
+  // Two icons across a 240-px list: no room is kept for scroll bars (the
+  // cursor pad and the wheel scroll it).
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   QFont f = font();
   f.setPixelSize(10 * scale);

@@ -1,0 +1,342 @@
+// deskwand and deskwand-desk as they ship, on a private Xvfb display, driven
+// with xdotool: the desk appears, a click connects, the window shows the
+// desk's screen pixel for pixel, pen and keys reach the desk, the pop-up
+// menu disconnects, and a desk that falls silent is waited for and rejoined.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kDesk = "127.0.5.1";
+constexpr const char* kHandheld = "127.0.5.40";
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+// Waits for `done` for at most `limit`, checking every 100 ms.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+// A child process with its own environment additions and, optionally, a pipe
+// to its standard input.
+class Child {
+ public:
+  Child() = default;
+  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        bool withInput, const std::string& output = "/dev/null") {
+    int fds[2] = {-1, -1};
+    if (withInput && pipe(fds) != 0) return;
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+      std::string entry(*e);
+      if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
+    }
+    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (withInput) {
+        dup2(fds[0], 0);
+        close(fds[0]);
+        close(fds[1]);
+      }
+      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      std::vector<char*> args, envs;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      for (const auto& e : envText) envs.push_back(const_cast<char*>(e.c_str()));
+      envs.push_back(nullptr);
+      execve(args[0], args.data(), envs.data());
+      _exit(127);
+    }
+    if (withInput) {
+      close(fds[0]);
+      input_ = fds[1];
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(Child&& other) noexcept {
+    std::swap(pid_, other.pid_);
+    std::swap(input_, other.input_);
+    return *this;
+  }
+  ~Child() { Stop(); }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  void Say(const std::string& line) {
+    std::string text = line + "\n";
+    if (input_ >= 0) (void)!write(input_, text.data(), text.size());
+  }
+  void Stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 50 && running(); ++i) std::this_thread::sleep_for(50ms);
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+class DeskwandE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
+    char pattern[] = "/tmp/deskwand-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // A display number nobody uses.
+    for (int n = 140; n < 240; ++n) {
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+          access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
+        display_ = ":" + std::to_string(n);
+        xvfb_ = Child(
+            {WhichOrEmpty("Xvfb"), display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
+            false);
+        socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
+        break;
+      }
+    }
+    ASSERT_FALSE(display_.empty());
+    ASSERT_TRUE(WaitFor([&] { return access(socket_.c_str(), F_OK) == 0; }, 10s))
+        << "Xvfb did not start on " << display_;
+    env_ = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}};
+  }
+  void TearDown() override {
+    deskwand_.Stop();
+    desk_.Stop();
+    xvfb_.Stop();
+    // A failed run keeps its pictures and logs for a look.
+    if (HasFailure())
+      std::printf("kept %s\n", dir_.c_str());
+    else if (!dir_.empty())
+      std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  static std::string WhichOrEmpty(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+      if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
+    return program;
+  }
+
+  // Runs a tool on our display and returns what it printed.
+  std::string Tool(std::vector<std::string> argv) {
+    argv[0] = WhichOrEmpty(argv[0].c_str());
+    const std::string out = dir_ + "/tool.out";
+    {
+      Child tool(argv, env_, false, out);
+      for (int i = 0; i < 100 && tool.running(); ++i) std::this_thread::sleep_for(50ms);
+    }
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  void Click(int x, int y) {
+    Tool({"xdotool", "mousemove", std::to_string(winX_ + x), std::to_string(winY_ + y), "click",
+          "1"});
+  }
+
+  QImage Screenshot() {
+    const std::string file = dir_ + "/shot.png";
+    std::remove(file.c_str());
+    Tool({"import", "-window", "root", "png:" + file});
+    return QImage(QString::fromStdString(file));
+  }
+
+  std::string Log() {
+    std::ifstream in(dir_ + "/desk.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t Count(const std::string& text) {
+    const std::string log = Log();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  // The main window's position: the top-level "Deskwand" window of 240 x 320.
+  bool FindWindow() {
+    std::stringstream ids(Tool({"xdotool", "search", "--name", "^Deskwand$"}));
+    std::string id;
+    while (ids >> id) {
+      std::stringstream geometry(Tool({"xdotool", "getwindowgeometry", "--shell", id}));
+      std::map<std::string, int> g;
+      std::string line;
+      while (std::getline(geometry, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+      }
+      if (g["WIDTH"] == 240 && g["HEIGHT"] == 320) {
+        winX_ = g["X"];
+        winY_ = g["Y"];
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Pixels of the client area (rows 26 to 293) that differ from the desk's
+  // frame in RGB565. The desk speaks RGB555 (its picture widens each 5-bit
+  // channel); the handheld shows a 5-bit green g as the 6-bit 2g.
+  int DifferentPixels(const QImage& shot, const QImage& frame) {
+    if (shot.isNull() || frame.isNull() || frame.size() != QSize(240, 268)) return -1;
+    int differ = 0;
+    for (int y = 0; y < 268; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 + y);
+        const QRgb b = frame.pixel(x, y);
+        const bool same = (qRed(a) >> 3) == (qRed(b) >> 3) &&
+                          (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) &&
+                          (qBlue(a) >> 3) == (qBlue(b) >> 3);
+        if (!same) ++differ;
+      }
+    return differ;
+  }
+
+  QImage DeskFrame() {
+    const std::string file = dir_ + "/frame.ppm";
+    std::remove(file.c_str());
+    desk_.Say(std::string("save ") + file);
+    struct stat st {};
+    WaitFor([&] { return stat(file.c_str(), &st) == 0 && st.st_size >= 240 * 268 * 3; }, 5s);
+    std::this_thread::sleep_for(100ms);
+    return QImage(QString::fromStdString(file));
+  }
+
+  std::string dir_, display_, socket_;
+  std::map<std::string, std::string> env_;
+  Child xvfb_, desk_, deskwand_;
+  int winX_ = 0, winY_ = 0;
+};
+
+TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
+  desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--demo", "--quiet", "--log", dir_ + "/desk.log"},
+                env_, true);
+  deskwand_ = Child({DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db"},
+                    env_, false, dir_ + "/deskwand.out");
+  ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
+
+  // The desk appears: its icon is drawn in the list's first place.
+  ASSERT_TRUE(WaitFor([&] {
+    const QImage shot = Screenshot();
+    return !shot.isNull() && shot.pixel(winX_ + 60, winY_ + 64) != qRgb(255, 255, 255);
+  })) << "the desk did not appear in the list";
+
+  // A click on the icon connects; the client area then shows the desk's frame.
+  Click(60, 64);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << "no connection:\n"
+                                                                               << Log();
+  int differ = -1;
+  QImage shot, frame;
+  const bool same = WaitFor([&] {
+    shot = Screenshot();
+    frame = DeskFrame();
+    differ = DifferentPixels(shot, frame);
+    return differ == 0;
+  });
+  ASSERT_TRUE(same) << differ << " pixels differ from the desk's frame";
+
+  // Pen and keys reach the desk with the desk screen's coordinates.
+  Click(100, 26 + 150);
+  EXPECT_TRUE(WaitFor([&] {
+    return Count("\"event\":\"pen\",\"reserved\":0,\"action\":2,\"x\":100,\"y\":150") == 1 &&
+           Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":100,\"y\":150") == 1;
+  })) << Log();
+  Tool({"xdotool", "type", "ab"});
+  EXPECT_TRUE(WaitFor([&] {
+    return Count("\"event\":\"key\",\"kind\":1,\"code\":97") == 1 &&
+           Count("\"event\":\"key\",\"kind\":1,\"code\":98") == 1;
+  })) << Log();
+
+  // Back to the list (toolbar button 4), the pop-up of the connected desk, "Disconnect".
+  Click(3 * 23 + 6 + 11, 294 + 13);
+  std::this_thread::sleep_for(300ms);
+  Click(60, 64);
+  std::this_thread::sleep_for(500ms);
+  Click(60 + 25, 64 - 46 + 50);
+  EXPECT_TRUE(WaitFor([&] {
+    return Count("\"receive_channel_closed\"") == 1 && Count("\"disconnect_notice\"") == 1 &&
+           Count("\"send_channel_closed\"") == 1;
+  })) << Log();
+
+  // Connected again, the desk falls silent: the lost-connection dialog waits
+  // for it; its return ends the dialog and the connection, still open, goes on.
+  Click(60, 64);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 2; })) << Log();
+  desk_.Say("heartbeat off");
+  EXPECT_TRUE(WaitFor([&] {
+    return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
+  })) << "no lost-connection dialog";
+  desk_.Say("heartbeat on");
+  EXPECT_TRUE(WaitFor([&] {
+    return Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
+  })) << "the lost-connection dialog stayed";
+  Click(50, 26 + 60);
+  EXPECT_TRUE(WaitFor([&] {
+    return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;
+  })) << Log();
+  EXPECT_EQ(Count("\"receive_channel_closed\""), 1u) << Log();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
