@@ -4,6 +4,7 @@ if(DESKWAND_GUI)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/GuiMain.cpp
             ${CMAKE_CURRENT_LIST_DIR}/QtPlatformTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
     LIBS deskwand_shell_qt deskwand_resources_main deskwand_resources_dialogs
          deskwand_platform_testing Qt6::Test)
 endif()
