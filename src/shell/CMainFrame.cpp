@@ -193,17 +193,16 @@ bool CMainFrame::Create() {
         view, [view] { view->update(); }, Qt::QueuedConnection);
   });
   deps_.connection.setPresenter(painter_.get());
-  deps_.connection.setHooks(ConnectHooks{[](bool on) {
-                                           if (on)
-                                             QApplication::setOverrideCursor(Qt::WaitCursor);
-                                           else
-                                             QApplication::restoreOverrideCursor();
-                                         },
-                                         [this](uint32_t command) {
-                                           if (menuBar_)
-                                             menuBar_->setCommandEnabled(static_cast<int>(command),
-                                                                         true);
-                                         }});
+  // Connect shows the wait cursor and enables 32900 once both channels are open.
+  ConnectHooks hooks;
+  hooks.waitCursor = [](bool on) {
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+  hooks.enableCommand = [this](uint32_t command) { logic_->EnableCommand(command, true); };
+  deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   deps_.target.attach([this](const WindowMessage& m) { return OnMessage(m); });
   if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) prompter->setMainWindow(this);
