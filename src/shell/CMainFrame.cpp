@@ -407,6 +407,8 @@ void CMainFrame::UpdateForeground() {
   QWidget* active = QApplication::activeWindow();
   if (!active || active == this) {
     view_.setForeground(std::nullopt);
+    // What a dialog or box covered was not drawn meanwhile: restore it.
+    if (screen_ && screen_->isVisible()) screen_->update();
     return;
   }
   const int s = FaceScale();
