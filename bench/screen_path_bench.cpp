@@ -1,0 +1,301 @@
+// The two paths a user feels, each beside its physical floor measured in the
+// same run on the same loopback:
+//  - update to screen: the desk simulator sends a full-frame update; time
+//    from the send call (its encoding included, measured on its own too)
+//    until the pixels are in the frame buffer, beside a raw TCP round trip of
+//    the same bytes (there and an acknowledgement back) between two sockets;
+//  - pen to desk: from the pen movement handed to the input forwarder until
+//    the desk has read the Pen message, beside a raw write/read of 8 bytes.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "desk-sim/ScreenEncoder.h"
+#include "desk-sim/SimulatedDesk.h"
+#include "desk/ClientConnection.h"
+#include "desk/ClientConnectionLink.h"
+#include "desk/FrameBuffer.h"
+#include "desk/InputForwarder.h"
+#include "desk/ScreenPainter.h"
+#include "platform/Text.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+
+namespace deskwand {
+namespace {
+
+using namespace desksim;
+using Clock = std::chrono::steady_clock;
+constexpr const char* kDeskAddress = "127.0.5.30";
+constexpr const char* kRawAddress = "127.0.5.31";
+
+// The pen-hold timer and the input panel are not part of these paths.
+class IdleTimers final : public WindowTimers {
+ public:
+  uint32_t set(uint32_t id, uint32_t) override { return id; }
+  void kill(uint32_t) override {}
+  bool isRunning(uint32_t) const override { return false; }
+};
+class IdlePanel final : public InputPanel {
+ public:
+  bool isShown() const override { return false; }
+  void show() override {}
+  void hide() override {}
+};
+
+// A connected handheld core drawing into a frame buffer, and the desk.
+struct Rig {
+  testing::QueueMessageTarget main;
+  testing::ScriptedPrompter prompter;
+  testing::RecordingSounds sounds;
+  std::unique_ptr<ClientConnection> connection;
+  FrameBuffer frame{FrameLayout::Portrait240x320};
+  ViewGeometry view;
+  DeviceFacts facts = DeviceFacts::ForScale(1);
+  std::unique_ptr<ScreenPainter> painter;
+  std::unique_ptr<SimulatedDesk> desk;
+  std::thread ui;
+  std::atomic<bool> stop{false};
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool frameChanged = false;
+  std::condition_variable penRead;
+  int64_t lastPenX = -1;
+
+  bool Start() {
+    DeskConfig config;
+    config.address = kDeskAddress;
+    config.listeners.push_back([this](const DeskEvent& e) {
+      if (e.kind != "pen") return;
+      std::lock_guard lock(mutex);
+      lastPenX = e.number("x");
+      penRead.notify_all();
+    });
+    desk = std::make_unique<SimulatedDesk>(config);
+    if (!desk->start()) return false;
+    // The "UI thread" handles the connection's sent messages at once.
+    ui = std::thread([this] {
+      main.bindToCurrentThread();
+      while (!stop) main.pumpFor(std::chrono::milliseconds(5));
+    });
+    connection = std::make_unique<ClientConnection>(main, prompter, sounds, systemClock());
+    painter =
+        std::make_unique<ScreenPainter>(connection->screenShown, connection->connectionLock(),
+                                        connection->screenBuffer(), &frame, facts, view, main);
+    frame.setChangedCallback([this] {
+      std::lock_guard lock(mutex);
+      frameChanged = true;
+      changed.notify_all();
+    });
+    connection->setPresenter(painter.get());
+    uint32_t address = 0;
+    TextToIp(kDeskAddress, address);
+    connection->Connect(address, true);
+    connection->screenShown = 1;
+    return desk->waitForEvent("receive_channel_open", std::chrono::seconds(5)).has_value();
+  }
+  ~Rig() {
+    if (connection) connection->Disconnect();
+    connection.reset();
+    stop = true;
+    if (ui.joinable()) ui.join();
+    if (desk) desk->stop();
+  }
+};
+
+void BM_UpdateToScreen(benchmark::State& state) {
+  Rig rig;
+  if (!rig.Start()) {
+    state.SkipWithError("no connection to the desk simulator");
+    return;
+  }
+  ScreenImage images[2];
+  images[0].fill(0x001F);
+  images[1].fill(0x7C00);
+  int n = 0;
+  for (auto _ : state) {
+    const ScreenImage& image = images[n++ & 1];
+    const uint16_t expected = ScreenImage::Rgb555To565(image.at(0, 0));
+    {
+      std::lock_guard lock(rig.mutex);
+      rig.frameChanged = false;
+      rig.frame.takeChanged();
+    }
+    const auto start = Clock::now();
+    rig.desk->sendFullScreen(image);
+    std::unique_lock lock(rig.mutex);
+    const bool drawn = rig.changed.wait_for(lock, std::chrono::seconds(5), [&] {
+      return rig.frameChanged && rig.frame.displayPixel(239, 26 + 267) == expected;
+    });
+    const auto end = Clock::now();
+    lock.unlock();
+    if (!drawn) {
+      state.SkipWithError("the update did not reach the frame buffer");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    rig.desk->waitIdle(std::chrono::seconds(5));
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{240 * 268 * 2});
+}
+BENCHMARK(BM_UpdateToScreen)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The simulator's own share of the update path: encoding the full frame it
+// sends (included in the update-to-screen figure).
+void BM_SimulatorEncodesFullFrame(benchmark::State& state) {
+  ScreenEncoder encoder;
+  ScreenImage image;
+  image.fill(0x001F);
+  for (auto _ : state) benchmark::DoNotOptimize(encoder.full(image));
+}
+BENCHMARK(BM_SimulatorEncodesFullFrame)->Unit(benchmark::kMicrosecond);
+
+// A connected pair of loopback TCP sockets.
+struct SocketPair {
+  int a = -1, b = -1;
+  bool Open() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_pton(AF_INET, kRawAddress, &addr.sin_addr);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0) {
+      close(listener);
+      return false;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    a = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+    b = accept(listener, nullptr, nullptr);
+    close(listener);
+    setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return b >= 0;
+  }
+  ~SocketPair() {
+    if (a >= 0) close(a);
+    if (b >= 0) close(b);
+  }
+};
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+bool ReadAll(int fd, uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// The same bytes as a full-frame update (header and 64,320 colour codes) there,
+// and a 4-byte acknowledgement back.
+void BM_RawTcpRoundTripOfAnUpdate(benchmark::State& state) {
+  SocketPair pair;
+  if (!pair.Open()) {
+    state.SkipWithError("no loopback socket pair");
+    return;
+  }
+  const size_t bytes = 8 + size_t{240 * 268 * 2};
+  std::vector<uint8_t> out(bytes, 0x5A), in(bytes);
+  uint8_t ack[4] = {};
+  std::thread peer([&] {
+    while (ReadAll(pair.b, in.data(), bytes) && WriteAll(pair.b, ack, 4)) {
+    }
+  });
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    WriteAll(pair.a, out.data(), bytes);
+    ReadAll(pair.a, ack, 4);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  shutdown(pair.a, SHUT_RDWR);
+  peer.join();
+  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(BM_RawTcpRoundTripOfAnUpdate)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
+void BM_PenToDesk(benchmark::State& state) {
+  Rig rig;
+  if (!rig.Start()) {
+    state.SkipWithError("no connection to the desk simulator");
+    return;
+  }
+  ClientConnectionLink link(*rig.connection);
+  Settings settings;
+  IdleTimers timers;
+  IdlePanel panel;
+  KeyStates keys;
+  InputForwarder input(link, settings, rig.connection->loggedIn, systemClock(), rig.sounds, timers,
+                       keys, panel);
+  int x = 0;
+  for (auto _ : state) {
+    x = (x + 1) % 240;
+    const auto start = Clock::now();
+    input.PenMove(x, 100);
+    std::unique_lock lock(rig.mutex);
+    const bool read =
+        rig.penRead.wait_for(lock, std::chrono::seconds(5), [&] { return rig.lastPenX == x; });
+    const auto end = Clock::now();
+    if (!read) {
+      state.SkipWithError("the Pen message did not reach the desk");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if ((state.iterations() & 1023) == 0) rig.desk->clearEvents();
+  }
+}
+BENCHMARK(BM_PenToDesk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_RawSocketWriteRead8Bytes(benchmark::State& state) {
+  SocketPair pair;
+  if (!pair.Open()) {
+    state.SkipWithError("no loopback socket pair");
+    return;
+  }
+  uint8_t out[8] = {1, 2, 3, 4, 5, 6, 7, 8}, in[8];
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    WriteAll(pair.a, out, 8);
+    ReadAll(pair.b, in, 8);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_RawSocketWriteRead8Bytes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
+}  // namespace
+}  // namespace deskwand
+
+BENCHMARK_MAIN();
