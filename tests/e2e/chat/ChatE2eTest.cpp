@@ -215,6 +215,16 @@ class ChatE2e : public ::testing::Test {
     X("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
       " click 1");
   }
+  // Waits until deskwand has connected to the desk (it sent its user name),
+  // then lets the desk confirm the login.
+  static bool Connected() {
+    if (loggedIn_) return true;
+    if (!WaitFor([] { return DeskLog().find("\"user_name\"") != std::string::npos; }, 20s))
+      return false;
+    desk_->say("login 1 tester");
+    loggedIn_ = true;
+    return true;
+  }
   // The chat window: opened once from the main window's toolbar.
   static std::string ChatWindow() {
     if (chat_.empty()) {
@@ -247,6 +257,7 @@ class ChatE2e : public ::testing::Test {
   static inline fs::path dir_;
   static inline std::string display_;
   static inline std::string chat_;
+  static inline bool loggedIn_ = false;
   static inline std::unique_ptr<Child> xvfb_;
   static inline std::unique_ptr<Child> desk_;
   static inline std::unique_ptr<Child> app_;
@@ -254,9 +265,7 @@ class ChatE2e : public ::testing::Test {
 };
 
 TEST_F(ChatE2e, TypedMessageReachesTheDeskAndComesBackOnce) {
-  ASSERT_TRUE(WaitFor([] { return DeskLog().find("\"user_name\"") != std::string::npos; }, 20s))
-      << "deskwand did not connect to the simulated desk";
-  desk_->say("login 1 tester");
+  ASSERT_TRUE(Connected()) << "deskwand did not connect to the simulated desk";
   const std::string chat = ChatWindow();
   ASSERT_FALSE(chat.empty()) << "the chat window did not open";
   X("windowfocus --sync " + chat);
@@ -276,6 +285,7 @@ TEST_F(ChatE2e, TypedMessageReachesTheDeskAndComesBackOnce) {
 }
 
 TEST_F(ChatE2e, DeskMessageToEverybodyShowsWithItsHeaderLine) {
+  ASSERT_TRUE(Connected()) << "deskwand did not connect to the simulated desk";
   const std::string chat = ChatWindow();
   ASSERT_FALSE(chat.empty()) << "the chat window did not open";
   desk_->say("chat from the desk to all");
