@@ -1,8 +1,9 @@
 // End to end: the real deskwand and a simulated desk on loopback addresses,
 // under an Xvfb of our own, driven with xdotool. A message typed in the chat
 // window reaches the desk and comes back into the history once; a desk's
-// message to everybody shows with its header line. The history is read back
-// through the X clipboard (select all, copy) by this process.
+// message to everybody shows with its header line (the history is read back
+// through the X clipboard: select all, copy); a held action button is learnt
+// through the settings sheet's Teach dialog and lands in the settings file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "shell/RegistryStore.h"
+#include "shell/SettingsStore.h"
 
 namespace {
 
@@ -120,7 +124,7 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-class ChatE2e : public ::testing::Test {
+class DialogsE2e : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const fs::path bin = DESKWAND_BIN_DIR;
@@ -132,7 +136,7 @@ class ChatE2e : public ::testing::Test {
       skip_ = "Xvfb or xdotool is missing";
       return;
     }
-    char pattern[] = "/tmp/deskwand-chat-e2e-XXXXXX";
+    char pattern[] = "/tmp/deskwand-dialogs-e2e-XXXXXX";
     dir_ = mkdtemp(pattern);
     fs::permissions(dir_, fs::perms::owner_all);
 
@@ -181,7 +185,7 @@ class ChatE2e : public ::testing::Test {
         env, false);
 
     static int argc = 3;
-    static char arg0[] = "chat_e2e", arg1[] = "-platform", arg2[] = "xcb";
+    static char arg0[] = "dialogs_e2e", arg1[] = "-platform", arg2[] = "xcb";
     static char* argv[] = {arg0, arg1, arg2, nullptr};
     qt_ = std::make_unique<QApplication>(argc, argv);
   }
@@ -236,6 +240,13 @@ class ChatE2e : public ::testing::Test {
     }
     return chat_;
   }
+  // Closes the chat window if a test left it open.
+  static void CloseChat() {
+    if (chat_.empty()) return;
+    Click(chat_, 222, 13);  // the navigation bar's ok
+    WaitFor([] { return X("search --onlyvisible --name '^Chat$'").empty(); }, 3s);
+    chat_.clear();
+  }
   // The history field's text through select-all and copy.
   static std::string History(const std::string& window) {
     QApplication::clipboard()->clear();
@@ -264,7 +275,7 @@ class ChatE2e : public ::testing::Test {
   static inline std::unique_ptr<QApplication> qt_;
 };
 
-TEST_F(ChatE2e, TypedMessageReachesTheDeskAndComesBackOnce) {
+TEST_F(DialogsE2e, TypedMessageReachesTheDeskAndComesBackOnce) {
   ASSERT_TRUE(Connected()) << "deskwand did not connect to the simulated desk";
   const std::string chat = ChatWindow();
   ASSERT_FALSE(chat.empty()) << "the chat window did not open";
@@ -284,7 +295,7 @@ TEST_F(ChatE2e, TypedMessageReachesTheDeskAndComesBackOnce) {
   EXPECT_NE(history.find(std::string(" ") + kOwnAddress + ") "), std::string::npos) << history;
 }
 
-TEST_F(ChatE2e, DeskMessageToEverybodyShowsWithItsHeaderLine) {
+TEST_F(DialogsE2e, DeskMessageToEverybodyShowsWithItsHeaderLine) {
   ASSERT_TRUE(Connected()) << "deskwand did not connect to the simulated desk";
   const std::string chat = ChatWindow();
   ASSERT_FALSE(chat.empty()) << "the chat window did not open";
@@ -300,6 +311,35 @@ TEST_F(ChatE2e, DeskMessageToEverybodyShowsWithItsHeaderLine) {
   ASSERT_NE(header, std::string::npos) << history;
   // The header line stands directly above the text.
   EXPECT_EQ(history.find('\n', header) + 1, text) << history;
+}
+
+TEST_F(DialogsE2e, HeldActionButtonIsLearntThroughTeachAndStored) {
+  CloseChat();
+  const std::string main = Window("Deskwand");
+  ASSERT_FALSE(main.empty());
+  Click(main, 5 * 23 + 6 + 11, 320 - 13);  // toolbar button 6: Settings
+  const std::string sheet = Window("Settings");
+  ASSERT_FALSE(sheet.empty()) << "the settings sheet did not open";
+  Click(sheet, 190, 44);  // "Teach"
+  const std::string teach = Window("Teach Action Buttons");
+  ASSERT_FALSE(teach.empty()) << "the Teach dialog did not open";
+  Click(teach, 67, 230);  // "Learn", for the selected View button
+  const std::string learn = Window("Learn");
+  ASSERT_FALSE(learn.empty()) << "the Learn dialog did not open";
+  // Held: the long press of program button 4 on a keyboard (0xCA).
+  X("windowfocus --sync " + learn);
+  X("keydown --window " + learn + " shift+F12");
+  const bool closed =
+      WaitFor([] { return X("search --onlyvisible --name '^Learn$'").empty(); }, 6s);
+  X("keyup --window " + learn + " shift+F12");
+  ASSERT_TRUE(closed) << "the Learn dialog did not accept the held button";
+  auto store = deskwand::RegistryStore::Open((dir_ / "registry.db").string());
+  ASSERT_NE(store, nullptr);
+  uint32_t lpView = 0;
+  ASSERT_EQ(deskwand::ReadRegDword(*store, deskwand::RegRoot::LocalMachine, deskwand::kSettingsKey,
+                                   "lpView", lpView),
+            0);
+  EXPECT_EQ(lpView, 0xCAu);
 }
 
 }  // namespace
