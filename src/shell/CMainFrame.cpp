@@ -435,7 +435,10 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 void CMainFrame::DestroyWindow() {
   destroyed_ = true;
-  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) prompter->setMainWindow(nullptr);
+  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) {
+    prompter->setMainWindow(nullptr);
+    prompter->refuseWorkerBoxes();
+  }
   logic_->DestroyWindow();
   deps_.connection.setPresenter(nullptr);
   frame_->setChangedCallback({});

@@ -158,16 +158,36 @@ Answer QtPrompter::askHere(const Prompt& prompt) {
   return answer;
 }
 
+void QtPrompter::refuseWorkerBoxes() {
+  std::vector<std::weak_ptr<Pending>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    refusing_ = true;
+    waiting.swap(pending_);
+  }
+  for (auto& weak : waiting)
+    if (auto p = weak.lock()) p->give(Answer::Cancel);
+}
+
 Answer QtPrompter::ask(const Prompt& prompt) {
   if (QThread::currentThread() == thread()) return askHere(prompt);
   auto pending = std::make_shared<Pending>();
   {
     std::lock_guard lock(mutex_);
+    if (refusing_) return EscapeAnswer(prompt.buttons);
     std::erase_if(pending_, [](const std::weak_ptr<Pending>& p) { return p.expired(); });
     pending_.push_back(pending);
   }
   QMetaObject::invokeMethod(
-      this, [this, prompt, pending] { pending->give(askHere(prompt)); }, Qt::QueuedConnection);
+      this,
+      [this, prompt, pending] {
+        {
+          std::lock_guard lock(pending->mutex);
+          if (pending->answered) return;  // refused meanwhile: its asker has gone on
+        }
+        pending->give(askHere(prompt));
+      },
+      Qt::QueuedConnection);
   std::unique_lock wait(pending->mutex);
   pending->done.wait(wait, [&] { return pending->answered; });
   return pending->answer;

@@ -27,6 +27,10 @@ class QtPrompter final : public QObject, public Prompter {
 
   // UI thread.
   void setMainWindow(QWidget* window);
+  // UI thread, at shutdown: boxes asked from worker threads are answered at
+  // once as if closed (Cancel, No or OK) without being shown, also those
+  // waiting now, so no worker waits for a UI thread that is joining it.
+  void refuseWorkerBoxes();
   // The widget behind a WindowId, or nullptr when it is no longer a window of ours. UI thread.
   static QWidget* WidgetOf(WindowId id);
   static WindowId IdOf(const QWidget* widget) { return reinterpret_cast<WindowId>(widget); }
@@ -51,6 +55,7 @@ class QtPrompter final : public QObject, public Prompter {
   std::atomic<WindowId> lastOwner_{kNoWindow};  // errorBoxOwner for worker threads
   std::mutex mutex_;
   std::vector<std::weak_ptr<Pending>> pending_;
+  bool refusing_ = false;  // guarded by mutex_
 };
 
 }  // namespace deskwand

@@ -2,9 +2,12 @@
 // of waiting senders, and the window-timer table.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -14,6 +17,7 @@
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/QtMessageTarget.h"
+#include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 
 namespace deskwand {
@@ -80,6 +84,52 @@ TEST(QtWindowTimers, SettingAnIdAgainReplacesItAndWorkerStartsTickOnUiThread) {
   timers.kill(2);
   EXPECT_FALSE(timers.isRunning(2));
   EXPECT_TRUE(ticks.empty());
+}
+
+// Answers the next message box that shows with `button`, noting what it showed.
+struct BoxAnswerer {
+  explicit BoxAnswerer(QMessageBox::StandardButton button) {
+    QObject::connect(&timer, &QTimer::timeout, [this, button] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        text = box->text();
+        caption = box->windowTitle();
+        plain = box->textFormat() == Qt::PlainText;
+        timer.stop();
+        box->button(button)->click();
+        return;
+      }
+    });
+    timer.start(10);
+  }
+  QTimer timer;
+  QString text, caption;
+  bool plain = false;
+};
+
+TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdown) {
+  QtPrompter prompter;
+  BoxAnswerer answerer(QMessageBox::No);
+  std::atomic<int> answer{-1};
+  std::thread worker([&] {
+    answer = static_cast<int>(
+        prompter.ask({"<b>STAGE</b>", "Connect", Buttons::YesNo, Icon::Question, kNoWindow}));
+  });
+  EXPECT_TRUE(SpinUntil([&] { return answer.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), static_cast<int>(Answer::No));
+  EXPECT_EQ(answerer.text, QStringLiteral("<b>STAGE</b>"));
+  EXPECT_EQ(answerer.caption, QStringLiteral("Connect"));
+  EXPECT_TRUE(answerer.plain);
+
+  // Shutting down: a worker's box is answered at once, without being shown.
+  prompter.refuseWorkerBoxes();
+  std::thread late([&] {
+    answer = static_cast<int>(prompter.ask({"late", "Error", Buttons::Ok, Icon::Stop, kNoWindow}));
+  });
+  late.join();
+  EXPECT_EQ(answer.load(), static_cast<int>(Answer::Ok));
 }
 
 TEST(FullFaceDialog, LowersThePanelAndRaisesItAgainWhenItWasUp) {
