@@ -34,6 +34,9 @@ CSettingsSheet::CSettingsSheet(Settings& settings, SettingsPorts& ports, Learnin
   chat_ = new CChatSettingsDlg(logic_.chat(), s);
   currentIps_ = new CIPSettingsDlg(logic_.currentIps(), s);
   shortcut_ = new CShortcutSettingsDlg(logic_.shortcut(), s);
+  for (QWidget* page : {static_cast<QWidget*>(buttons_), static_cast<QWidget*>(chat_),
+                        static_cast<QWidget*>(currentIps_), static_cast<QWidget*>(shortcut_)})
+    page->setFont(DialogFont(s));
   tabs_->setTabPosition(QTabWidget::South);
   // Narrow tabs, so all four fit across the face.
   tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
