@@ -280,8 +280,9 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
 
   // A click on the icon connects; the client area then shows the desk's frame.
   Click(60, 64);
-  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << "no connection:\n"
-                                                                               << Log();
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; }))
+      << "no connection (another desk listed first on the loopback network?):\n"
+      << Log();
   int differ = -1;
   QImage shot, frame;
   const bool same = WaitFor([&] {
