@@ -167,9 +167,10 @@ void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
     if (receiveChannel_->isOpen()) receiveChannel_->Close();
   }
   clock_.sleep(kDisconnectPause);
-  if (sendChannel_.isOpen()) {
+  const uint32_t desk = sendChannel_.deskAddress();
+  if (sendChannel_.isOpen() && desk != kNoDesk) {
     // Outside the lock: the notice sends WM_DESK_LINK and waits for the main window.
-    ControlRequest(sendChannel_.deskAddress(), kDisconnectNotice);
+    ControlRequest(desk, kDisconnectNotice);
     std::lock_guard lock(connectionLock_);
     sendChannel_.Close();
   }
@@ -285,13 +286,8 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
   }
 
   uint8_t confirmation[4];
-  bool stalled = false;
-  if (channel.Read(confirmation, 4) == 4) {
-    channel.Write(confirmation, 4);
-  }
-  stalled = channel.timedOut();
-  if (stalled) {
-    TellIfNoAnswer(channel, desk);
+  if (channel.Read(confirmation, 4) == 4) channel.Write(confirmation, 4);
+  if (TellIfNoAnswer(channel, desk)) {
     // The desk was marked as connected a moment ago; the attempt has failed.
     if (code == kConnectRequest) mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
     return false;
