@@ -15,6 +15,7 @@
 #include "chat/ChatWindowFakePorts.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
+#include "platform/qt/QtInputPanel.h"
 #include "platform/testing/ScriptedPrompter.h"
 
 using namespace deskwand;
@@ -177,6 +178,15 @@ TEST_F(ChatDlgGui, HelpShowsBothExplanations) {
   EXPECT_TRUE(texts.contains(QString::fromUtf8(kChatHelpSendText)));
   EXPECT_TRUE(texts.contains(QString::fromUtf8(kChatHelpClearText)));
   EXPECT_TRUE(texts.contains("Chat Help"));
+}
+
+TEST_F(ChatDlgGui, KeyboardButtonRaisesAndLowersTheInputPanel) {
+  auto dialog = Open();
+  ASSERT_FALSE(QtInputPanel::Of().isShown());
+  dialog->menuBar()->action(kCmdKeyboard)->trigger();
+  EXPECT_TRUE(QtInputPanel::Of().isShown());
+  dialog->menuBar()->action(kCmdKeyboard)->trigger();
+  EXPECT_FALSE(QtInputPanel::Of().isShown());
 }
 
 }  // namespace
