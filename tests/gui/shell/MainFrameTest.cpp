@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -247,6 +248,32 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   Send(WM_THROWN_OUT);
   EXPECT_EQ(LastText(), "Thrown out from current desk.");
   EXPECT_TRUE(frame().desksList()->isVisible());
+}
+
+TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  for (int last = 10; last < 17; ++last) {  // seven desks: four rows of 100 px
+    DeskInfo desk;
+    desk.ipText = "127.0.5." + std::to_string(last);
+    desk.ipAddress = Ip(desk.ipText.c_str());
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  ASSERT_EQ(frame().desksList()->count(), 7);
+  QCoreApplication::processEvents();
+  auto offset = [&] { return frame().desksList()->verticalScrollBar()->value(); };
+  Send(WM_SCROLL_LIST, 0x28);  // VK_DOWN
+  EXPECT_EQ(offset(), 100);
+  Send(WM_SCROLL_LIST, 0x26);  // VK_UP
+  EXPECT_EQ(offset(), 0);
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  Send(WM_SCROLL_LIST, 0x28);  // the desk screen is shown: nothing
+  EXPECT_EQ(offset(), 0);
 }
 
 // --- version box, exit, keys ---
