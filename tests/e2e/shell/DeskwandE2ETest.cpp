@@ -144,7 +144,7 @@ class DeskwandE2E : public ::testing::Test {
           access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
         display_ = ":" + std::to_string(n);
         xvfb_ = Child(
-            {WhichOrEmpty("Xvfb"), display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {},
+            {WhichOrEmpty("Xvfb"), display_, "-screen", "0", "800x700x24", "-nolisten", "tcp"}, {},
             false);
         socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
         break;
@@ -222,7 +222,7 @@ class DeskwandE2E : public ::testing::Test {
         auto eq = line.find('=');
         if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
       }
-      if (g["WIDTH"] == 240 && g["HEIGHT"] == 320) {
+      if (g["WIDTH"] == 240 * scale_ && g["HEIGHT"] == 320 * scale_) {
         winX_ = g["X"];
         winY_ = g["Y"];
         return true;
@@ -237,10 +237,11 @@ class DeskwandE2E : public ::testing::Test {
   int DifferentPixels(const QImage& shot, const QImage& frame) {
     if (shot.isNull() || frame.isNull() || frame.size() != QSize(240, 268)) return -1;
     int differ = 0;
-    for (int y = 0; y < 268; ++y)
-      for (int x = 0; x < 240; ++x) {
-        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 + y);
-        const QRgb b = frame.pixel(x, y);
+    // At scale 2 each desk pixel is a block of 2 x 2 window pixels.
+    for (int y = 0; y < 268 * scale_; ++y)
+      for (int x = 0; x < 240 * scale_; ++x) {
+        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 * scale_ + y);
+        const QRgb b = frame.pixel(x / scale_, y / scale_);
         const bool same = (qRed(a) >> 3) == (qRed(b) >> 3) &&
                           (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) &&
                           (qBlue(a) >> 3) == (qBlue(b) >> 3);
@@ -263,6 +264,7 @@ class DeskwandE2E : public ::testing::Test {
   std::map<std::string, std::string> env_;
   Child xvfb_, desk_, deskwand_;
   int winX_ = 0, winY_ = 0;
+  int scale_ = 1;
 };
 
 TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
@@ -333,6 +335,30 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;
   })) << Log();
   EXPECT_EQ(Count("\"receive_channel_closed\""), 1u) << Log();
+}
+
+TEST_F(DeskwandE2E, HighResolutionShowsEachDeskPixelAsTwoByTwo) {
+  scale_ = 2;
+  desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--demo", "--quiet", "--log", dir_ + "/desk.log"},
+                env_, true);
+  deskwand_ = Child({DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db",
+                     "--scale", "2", "--connect", kDesk},
+                    env_, false, dir_ + "/deskwand.out");
+  ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window of 480 x 640";
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; }))
+      << "--connect did not connect:\n"
+      << Log();
+  int differ = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    differ = DifferentPixels(Screenshot(), DeskFrame());
+    return differ == 0;
+  })) << differ
+      << " window pixels differ from the desk's frame";
+  // Pen positions are the desk screen's own coordinates.
+  Click(2 * 100 + 1, 2 * (26 + 150) + 1);
+  EXPECT_TRUE(WaitFor([&] {
+    return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":100,\"y\":150") == 1;
+  })) << Log();
 }
 
 }  // namespace
