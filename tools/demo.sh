@@ -22,9 +22,14 @@ done
 xvfb_pid=
 desk_pid=
 cleanup() {
-  [ -n "$desk_pid" ] && kill "$desk_pid" 2>/dev/null && wait "$desk_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  return 0
+  if [ -n "$desk_pid" ]; then
+    kill "$desk_pid" 2>/dev/null || true
+    wait "$desk_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT INT TERM
 
@@ -50,4 +55,6 @@ fi
 "$bin/deskwand-desk" --address 127.0.0.2 --demo --quiet &
 desk_pid=$!
 echo "demo: desk simulator on 127.0.0.2; deskwand on 127.0.0.1 - tap the desk to connect"
-"$bin/deskwand" --address 127.0.0.1 "$@"
+status=0
+"$bin/deskwand" --address 127.0.0.1 "$@" || status=$?
+exit "$status"
