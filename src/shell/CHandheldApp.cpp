@@ -28,7 +28,6 @@ namespace deskwand {
 // The chat receiver starts the main window's repeat-signal timer.
 class CHandheldApp::ChatTimers final : public MainWindowTimers {
  public:
-  explicit ChatTimers(CHandheldApp& app) : app_(app) {}
   uint32_t setTimer(uint32_t id, uint32_t periodMs) override {
     CMainFrame* frame = frame_.load();
     return frame ? frame->timers().set(id, periodMs) : 0;
@@ -37,7 +36,6 @@ class CHandheldApp::ChatTimers final : public MainWindowTimers {
   void setFrame(CMainFrame* frame) { frame_ = frame; }
 
  private:
-  CHandheldApp& app_;
   std::atomic<CMainFrame*> frame_{nullptr};
 };
 
@@ -82,7 +80,7 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
   // The raw frame buffer is the device's, known before the main window exists.
   facts_.physWidth = device_.physWidth;
   facts_.physHeight = device_.physHeight;
-  chatTimers_ = std::make_unique<ChatTimers>(*this);
+  chatTimers_ = std::make_unique<ChatTimers>();
   if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
   wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
   OpenStore();
