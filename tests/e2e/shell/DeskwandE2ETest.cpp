@@ -317,6 +317,16 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
     return Count("\"receive_channel_closed\"") == 1 && Count("\"disconnect_notice\"") == 1 &&
            Count("\"send_channel_closed\"") == 1;
   })) << Log();
+  // Both channels end with a reset, the receive channel first, then the notice.
+  const std::string log = Log();
+  const size_t receiveReset =
+      log.find("\"receive_channel_closed\",\"by\":\"handheld\",\"result\":\"reset\"");
+  const size_t notice = log.find("\"disconnect_notice\"");
+  const size_t sendReset = log.find("\"send_channel_closed\",\"result\":\"reset\"");
+  EXPECT_NE(receiveReset, std::string::npos) << log;
+  EXPECT_NE(sendReset, std::string::npos) << log;
+  EXPECT_LT(receiveReset, notice);
+  EXPECT_LT(notice, sendReset);
 
   // Connected again, the desk falls silent: the lost-connection dialog waits
   // for it; its return ends the dialog and the connection, still open, goes on.
