@@ -359,22 +359,18 @@ bool SimulatedDesk::sendRaw(std::vector<uint8_t> bytes) {
 }
 
 bool SimulatedDesk::sendScreen(const ScreenImage& image) {
-  std::unique_lock lock(mutex_);
-  if (!receiveConnected_ || !running_) return false;
-  // Encoded under the lock, so the encoder's picture follows the queue's order.
-  auto codes = encoder_.update(image);
-  Outgoing item{ScreenUpdateCommand(codes), "screen", true};
-  item.codes = static_cast<int64_t>(codes.size());
-  queue_.push_back(std::move(item));
-  lock.unlock();
-  queueSignal_.raise();
-  return true;
+  return enqueueScreen([&] { return encoder_.update(image); });
 }
 
 bool SimulatedDesk::sendFullScreen(const ScreenImage& image) {
+  return enqueueScreen([&] { return encoder_.full(image); });
+}
+
+bool SimulatedDesk::enqueueScreen(const std::function<std::vector<uint16_t>()>& encode) {
   std::unique_lock lock(mutex_);
   if (!receiveConnected_ || !running_) return false;
-  auto codes = encoder_.full(image);
+  // Encoded under the lock, so the encoder's picture follows the queue's order.
+  auto codes = encode();
   Outgoing item{ScreenUpdateCommand(codes), "screen", true};
   item.codes = static_cast<int64_t>(codes.size());
   queue_.push_back(std::move(item));

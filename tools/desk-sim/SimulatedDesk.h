@@ -155,6 +155,7 @@ class SimulatedDesk {
   void heartbeatLoop();
   void chatLoop(Fd socket);
   bool enqueue(Outgoing item);
+  bool enqueueScreen(const std::function<std::vector<uint16_t>()>& encode);
   bool sendMulticast(const std::vector<uint8_t>& datagram, const char* group, uint16_t port);
   void record(DeskEvent event);
   void setActive(int& slot, int fd);

@@ -160,9 +160,10 @@ TEST(ChatTransport, StillReceivesAfterRejoin) {
 }
 
 TEST(ChatTransport, SetUpFailuresShowTheirErrorBoxes) {
-  // An interface address that no local interface has: the multicast options fail.
+  // An interface address that no local interface has (a documentation range, never
+  // sent to): the multicast options fail.
   Handheld a("127.0.4.8");
-  ChatSender sender{"192.0.2.1", "NOWHERE", Ip("192.0.2.1"), Ip("255.255.255.0"), 4, 0};
+  ChatSender sender{"203.0.113.1", "NOWHERE", Ip("203.0.113.1"), Ip("255.255.255.0"), 4, 0};
   ChatTransport broken(ChatContext{a.state, a.desk, a.timers, a.sounds, a.settings, 0}, sender,
                        a.prompter);
   EXPECT_EQ(broken.StartChat(), -1);

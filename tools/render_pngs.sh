@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Renders our SVG drawings of the dialogs to the PNGs the program loads (1x
-# and 2x), and writes dialogs.qrc. Run after changing a drawing; the PNGs are
+# Renders the SVG drawings of one resource folder to the PNGs the program loads
+# (1x and 2x) and writes its .qrc. Run after changing a drawing; the PNGs are
 # committed so the build needs no SVG support. Needs ImageMagick.
+#   tools/render_pngs.sh src/resources/main main.qrc /deskwand
+#   tools/render_pngs.sh src/resources/dialogs dialogs.qrc /deskwand/dialogs
 set -euo pipefail
-cd "$(dirname "$0")"
+folder=${1:?resource folder} qrc=${2:?qrc file name} prefix=${3:?resource prefix}
+cd "$folder"
 mkdir -p x1 x2
 for svg in svg/*.svg; do
   name=$(basename "$svg" .svg)
@@ -13,8 +16,8 @@ done
 {
   echo '<!DOCTYPE RCC>'
   echo '<RCC version="1.0">'
-  echo '  <qresource prefix="/deskwand/dialogs">'
+  echo "  <qresource prefix=\"$prefix\">"
   for png in x1/*.png x2/*.png; do echo "    <file>$png</file>"; done
   echo '  </qresource>'
   echo '</RCC>'
-} > dialogs.qrc
+} > "$qrc"
