@@ -359,7 +359,9 @@ bool SimulatedDesk::sendRaw(std::vector<uint8_t> bytes) {
 }
 
 bool SimulatedDesk::sendScreen(const ScreenImage& image) {
-  return enqueueScreen([&] { return encoder_.update(image); });
+  // After codes the encoder did not make, only a full picture is sure to be right.
+  return enqueueScreen(
+      [&] { return encoderCurrent_ ? encoder_.update(image) : encoder_.full(image); });
 }
 
 bool SimulatedDesk::sendFullScreen(const ScreenImage& image) {
@@ -370,13 +372,28 @@ bool SimulatedDesk::enqueueScreen(const std::function<std::vector<uint16_t>()>& 
   std::unique_lock lock(mutex_);
   if (!receiveConnected_ || !running_) return false;
   // Encoded under the lock, so the encoder's picture follows the queue's order.
-  auto codes = encode();
-  Outgoing item{ScreenUpdateCommand(codes), "screen", true};
-  item.codes = static_cast<int64_t>(codes.size());
-  queue_.push_back(std::move(item));
+  queueScreenLocked(encode());
+  encoderCurrent_ = true;
   lock.unlock();
   queueSignal_.raise();
   return true;
+}
+
+bool SimulatedDesk::sendScreenCodes(std::vector<uint16_t> codes) {
+  if (codes.size() > ScreenEncoder::kMaxCodes) return false;
+  std::unique_lock lock(mutex_);
+  if (!receiveConnected_ || !running_) return false;
+  queueScreenLocked(std::move(codes));
+  encoderCurrent_ = false;
+  lock.unlock();
+  queueSignal_.raise();
+  return true;
+}
+
+void SimulatedDesk::queueScreenLocked(std::vector<uint16_t> codes) {
+  Outgoing item{ScreenUpdateCommand(codes), "screen", true};
+  item.codes = static_cast<int64_t>(codes.size());
+  queue_.push_back(std::move(item));
 }
 
 ScreenImage SimulatedDesk::shownScreen() const {
@@ -395,6 +412,11 @@ void SimulatedDesk::closeReceiveChannel(bool reset) {
 bool SimulatedDesk::waitIdle(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return idleCv_.wait_for(lock, timeout, [&] { return stopping_ || (queue_.empty() && !busy_); });
+}
+
+std::chrono::steady_clock::time_point SimulatedDesk::lastScreenWriteStart() const {
+  return std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(screenWriteStart_.load()));
 }
 
 void SimulatedDesk::syncReceiveListener(Fd& listener) {
@@ -450,6 +472,7 @@ void SimulatedDesk::receiveLoop() {
           if (stopping_) ::shutdown(c, SHUT_RDWR);
           queue_.clear();
           encoder_.reset();  // the handheld starts every connection with a black screen
+          encoderCurrent_ = true;
         }
         record(Event("receive_channel_open"));
       }
@@ -489,6 +512,9 @@ bool SimulatedDesk::drainQueue(Fd& conn) {
       if (item.reset) SetResetOnClose(conn.get());
       receiveChannelEnded(conn, "desk", item.reset ? IoResult::reset : IoResult::closed);
       return false;
+    }
+    if (item.codes >= 0) {
+      screenWriteStart_ = std::chrono::steady_clock::now().time_since_epoch().count();
     }
     if (!WriteAll(conn.get(), item.bytes.data(), item.bytes.size())) {
       receiveChannelEnded(conn, "write_failed", IoResult::failed);

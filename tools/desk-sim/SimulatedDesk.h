@@ -100,7 +100,14 @@ class SimulatedDesk {
   bool sendRaw(std::vector<uint8_t> bytes);       // as they are, no acknowledgement awaited
   bool sendScreen(const ScreenImage& image);      // only the pixels that changed
   bool sendFullScreen(const ScreenImage& image);  // every pixel
-  // The image the handheld shows once every queued update is applied.
+  // Codes encoded beforehand (e.g. by ScreenEncoder::full), queued as they
+  // are, so that a caller can time the send without the encoding. At most
+  // ScreenEncoder::kMaxCodes codes, else false. The desk does not decode
+  // them: shownScreen() keeps the picture of the last sendScreen or
+  // sendFullScreen, and the next sendScreen paints every pixel.
+  bool sendScreenCodes(std::vector<uint16_t> codes);
+  // The image the handheld shows once every queued update is applied (see
+  // sendScreenCodes for the exception).
   ScreenImage shownScreen() const;
   // Closes the channel once everything queued before is written; `reset`
   // ends it with a TCP reset instead of an orderly close.
@@ -109,6 +116,9 @@ class SimulatedDesk {
   void closeSendChannel(bool reset = false);
   // Waits until the queue is written and every acknowledgement has come.
   bool waitIdle(std::chrono::milliseconds timeout);
+  // When the receive thread began writing the latest screen update to the
+  // socket (the epoch before the first), for timing the way to the handheld.
+  std::chrono::steady_clock::time_point lastScreenWriteStart() const;
 
   // Heartbeats (every 900 ms while on).
   StationInfo station() const;
@@ -156,6 +166,8 @@ class SimulatedDesk {
   void chatLoop(Fd socket);
   bool enqueue(Outgoing item);
   bool enqueueScreen(const std::function<std::vector<uint16_t>()>& encode);
+  // Under mutex_: queues one screen update and wakes the receive thread.
+  void queueScreenLocked(std::vector<uint16_t> codes);
   bool sendMulticast(const std::vector<uint8_t>& datagram, const char* group, uint16_t port);
   void record(DeskEvent event);
   void setActive(int& slot, int fd);
@@ -185,12 +197,14 @@ class SimulatedDesk {
   std::deque<Outgoing> queue_;
   bool busy_ = false;  // the receive thread is writing an item or awaiting its acknowledgement
   ScreenEncoder encoder_;
+  bool encoderCurrent_ = true;  // false after sendScreenCodes: encoder_ no longer knows the screen
   StationInfo station_;
   bool heartbeatOn_ = false;
   bool heartbeatKick_ = false;
   std::condition_variable heartbeatCv_;
   std::condition_variable idleCv_;
   std::atomic<uint64_t> heartbeatsSent_{0};
+  std::atomic<std::chrono::steady_clock::rep> screenWriteStart_{0};
 
   mutable std::mutex eventsMutex_;
   std::condition_variable eventsCv_;

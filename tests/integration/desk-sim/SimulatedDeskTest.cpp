@@ -187,6 +187,31 @@ TEST_F(SimulatedDeskTest, ReceiveChannelSendsCommandsAndWaitsForEachAcknowledgem
   EXPECT_EQ(closed->text("by"), "desk");
 }
 
+// Codes encoded beforehand go out as they are; the desk cannot know what they
+// painted, so its next update paints every pixel.
+TEST_F(SimulatedDeskTest, ReadyCodesGoOutAsGivenAndTheNextUpdatePaintsEverything) {
+  startDesk();
+  TestSocket receive;
+  ASSERT_TRUE(receive.connectTo(address, 7002));
+  ASSERT_TRUE(waitKind("receive_channel_open"));
+  EXPECT_FALSE(desk->sendScreenCodes(std::vector<uint16_t>(ScreenEncoder::kMaxCodes + 1, 0)));
+
+  ASSERT_TRUE(desk->sendScreenCodes({0x001F, ScreenEncoder::kRepeat | 3}));
+  const std::vector<uint8_t> codes = {3, 0, 2, 0, 0x1F, 0x00, 0x03, 0x80};
+  EXPECT_EQ(receive.read(codes.size()), codes);
+  ASSERT_TRUE(receive.writeI32(4));
+
+  ScreenImage image;
+  image.set(0, 0, 0x7C00);
+  ASSERT_TRUE(desk->sendScreen(image));
+  ScreenEncoder fresh;
+  const std::vector<uint8_t> everyPixel = ScreenUpdateCommand(fresh.full(image));
+  EXPECT_EQ(receive.read(everyPixel.size()), everyPixel);
+  ASSERT_TRUE(receive.writeI32(int32_t(everyPixel.size() - 4)));
+  ASSERT_TRUE(desk->waitIdle(kWait));
+  EXPECT_EQ(desk->shownScreen(), image);
+}
+
 TEST_F(SimulatedDeskTest, ReceivePortCanBeKeptClosedAndOpenedAgain) {
   DeskConfig config;
   config.receivePortOpen = false;
