@@ -23,10 +23,11 @@ void DrawScreenOn(benchmark::State& state, int scale) {
   std::vector<uint16_t> image(240 * 268);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>(i * 2654435761u);
   std::atomic<uint32_t> screenShown{1};
+  std::atomic<bool> deskFaceShown{false};  // every draw still sends to the (null) window
   std::mutex lock;
   ViewGeometry view;
   NullWindow window;
-  ScreenPainter painter(screenShown, lock, image, &display, facts, view, window);
+  ScreenPainter painter(screenShown, deskFaceShown, lock, image, &display, facts, view, window);
   for (auto _ : state) {
     painter.DrawScreen();
     display.takeChanged();

@@ -1,9 +1,10 @@
 // The two paths a user feels, each beside its physical floor measured in the
 // same run on the same loopback:
-//  - update to screen: the desk simulator sends a full-frame update; time
-//    from the send call (its encoding included, measured on its own too)
-//    until the pixels are in the frame buffer, beside a raw TCP round trip of
-//    the same bytes (there and an acknowledgement back) between two sockets;
+//  - update to screen: the desk simulator sends a full-frame update encoded
+//    beforehand (the encoding is measured on its own); time from the moment
+//    its writer thread starts writing the update until the pixels are in the
+//    frame buffer, beside a raw TCP round trip of the same bytes (there and
+//    an acknowledgement back) between two sockets;
 //  - pen to desk: from the pen movement handed to the input forwarder until
 //    the desk has read the Pen message, beside a raw write/read of 8 bytes.
 #include <arpa/inet.h>
@@ -65,6 +66,8 @@ struct Rig {
   FrameBuffer frame{FrameLayout::Portrait240x320};
   ViewGeometry view;
   DeviceFacts facts = DeviceFacts::ForScale(1);
+  // The main window's flag: set once its WM_APP+11 handler has hidden the desks list.
+  std::atomic<bool> deskFaceShown{false};
   std::unique_ptr<ScreenPainter> painter;
   std::unique_ptr<SimulatedDesk> desk;
   std::thread ui;
@@ -73,6 +76,7 @@ struct Rig {
   std::mutex mutex;
   std::condition_variable changed;
   bool frameChanged = false;
+  Clock::time_point changedAt;  // when the frame buffer last changed
   std::condition_variable penRead;
   int64_t lastPenX = -1;
 
@@ -87,18 +91,26 @@ struct Rig {
     });
     desk = std::make_unique<SimulatedDesk>(config);
     if (!desk->start()) return false;
-    // The "UI thread" handles the connection's sent messages at once.
+    // The "UI thread" handles the connection's sent messages at once, hiding
+    // the (absent) desks list on the first WM_APP+11 as the main window does.
+    main.setHandler([this](const WindowMessage& message) {
+      if (message.id == WM_SHOW_DESK_SCREEN && connection && connection->screenShown.load() == 1) {
+        deskFaceShown = true;
+      }
+      return int64_t{0};
+    });
     ui = std::thread([this] {
       main.bindToCurrentThread();
       while (!stop) main.pumpFor(std::chrono::milliseconds(5));
     });
     connection = std::make_unique<ClientConnection>(main, prompter, sounds, systemClock());
-    painter =
-        std::make_unique<ScreenPainter>(connection->screenShown, connection->connectionLock(),
-                                        connection->screenBuffer(), &frame, facts, view, main);
+    painter = std::make_unique<ScreenPainter>(
+        connection->screenShown, deskFaceShown, connection->connectionLock(),
+        connection->screenBuffer(), &frame, facts, view, main);
     frame.setChangedCallback([this] {
       std::lock_guard lock(mutex);
       frameChanged = true;
+      changedAt = Clock::now();
       changed.notify_all();
     });
     connection->setPresenter(painter.get());
@@ -126,36 +138,54 @@ void BM_UpdateToScreen(benchmark::State& state) {
   ScreenImage images[2];
   images[0].fill(0x001F);
   images[1].fill(0x7C00);
+  // The desk's encoding happens before its send and is not part of this path.
+  ScreenEncoder encoder;
+  const std::vector<uint16_t> encoded[2] = {encoder.full(images[0]), encoder.full(images[1])};
   int n = 0;
+  // Beside the figure, the two waits around the path: from the send call
+  // until the desk's writer thread starts on it, and from the drawn frame
+  // until this thread has woken up to see it.
+  double queued = 0, noticed = 0;
   for (auto _ : state) {
-    const ScreenImage& image = images[n++ & 1];
-    const uint16_t expected = ScreenImage::Rgb555To565(image.at(0, 0));
+    const int which = n++ & 1;
+    const uint16_t expected = ScreenImage::Rgb555To565(images[which].at(0, 0));
+    std::vector<uint16_t> codes = encoded[which];
     {
       std::lock_guard lock(rig.mutex);
       rig.frameChanged = false;
       rig.frame.takeChanged();
     }
-    const auto start = Clock::now();
-    rig.desk->sendFullScreen(image);
+    const auto called = Clock::now();
+    rig.desk->sendScreenCodes(std::move(codes));
     std::unique_lock lock(rig.mutex);
     const bool drawn = rig.changed.wait_for(lock, std::chrono::seconds(5), [&] {
       return rig.frameChanged && rig.frame.displayPixel(239, 26 + 267) == expected;
     });
-    const auto end = Clock::now();
+    const auto woken = Clock::now();
+    const auto inFrame = rig.changedAt;
     lock.unlock();
     if (!drawn) {
       state.SkipWithError("the update did not reach the frame buffer");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    // From the desk's first byte on the socket until the painter has marked
+    // the frame buffer changed (on the receive thread, right after its copy).
+    const auto sent = rig.desk->lastScreenWriteStart();
+    state.SetIterationTime(std::chrono::duration<double>(inFrame - sent).count());
+    queued += std::chrono::duration<double>(sent - called).count();
+    noticed += std::chrono::duration<double>(woken - inFrame).count();
     rig.desk->waitIdle(std::chrono::seconds(5));
   }
   state.SetBytesProcessed(state.iterations() * int64_t{240 * 268 * 2});
+  if (state.iterations() > 0) {
+    state.counters["queued_us"] = 1e6 * queued / double(state.iterations());
+    state.counters["noticed_us"] = 1e6 * noticed / double(state.iterations());
+  }
 }
 BENCHMARK(BM_UpdateToScreen)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// The simulator's own share of the update path: encoding the full frame it
-// sends (included in the update-to-screen figure).
+// The simulator's encoding of the full frame it sends, done before its send
+// (outside the update-to-screen figure).
 void BM_SimulatorEncodesFullFrame(benchmark::State& state) {
   ScreenEncoder encoder;
   ScreenImage image;

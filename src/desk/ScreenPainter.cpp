@@ -58,11 +58,13 @@ void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height,
 
 }  // namespace
 
-ScreenPainter::ScreenPainter(const std::atomic<uint32_t>& screenShown, std::mutex& connectionLock,
+ScreenPainter::ScreenPainter(const std::atomic<uint32_t>& screenShown,
+                             const std::atomic<bool>& deskFaceShown, std::mutex& connectionLock,
                              std::span<const uint16_t> screenBuffer, FrameBuffer* display,
                              const DeviceFacts& facts, const ViewGeometry& view,
                              MessageTarget& mainWindow)
     : screenShown_(screenShown),
+      deskFaceShown_(deskFaceShown),
       connectionLock_(connectionLock),
       screen_(screenBuffer),
       display_(display),
@@ -76,8 +78,10 @@ void ScreenPainter::PaintScreen(bool updateRegionEmpty) {
 
 void ScreenPainter::DrawScreen() {
   if (screenShown_.load() == 0) return;
-  // Sent before the lock is taken, so the UI thread can always handle it.
-  mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}});
+  // Sent before the lock is taken, so the UI thread can always handle it; and
+  // only while the list may be visible, as the wait for the UI thread is the
+  // dearest part of an update.
+  if (!deskFaceShown_.load()) mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}});
 
   std::lock_guard lock(connectionLock_);
   // The switch to the desks list clears screenShown under this lock: once it

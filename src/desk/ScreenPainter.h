@@ -4,8 +4,9 @@
 // columns that a foreground window of the program covers.
 //
 // Threads: DrawScreen runs on the receive thread after each update and on the
-// UI thread through PaintScreen. It sends WM_APP+11 before it takes
-// connectionLock and holds the lock only while copying.
+// UI thread through PaintScreen. While the desks list may still be visible
+// it sends WM_APP+11 (the main window hides the list) before it takes
+// connectionLock; it holds the lock only while copying.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -27,9 +28,12 @@ class ScreenPainter final : public ScreenPresenter {
   // Everything is borrowed and must outlive the painter. `screenBuffer` is the
   // connection's 240 x 268 image, read under `connectionLock`; `display`
   // nullptr means the display gives no address (nothing is drawn).
-  ScreenPainter(const std::atomic<uint32_t>& screenShown, std::mutex& connectionLock,
-                std::span<const uint16_t> screenBuffer, FrameBuffer* display,
-                const DeviceFacts& facts, const ViewGeometry& view, MessageTarget& mainWindow);
+  // `deskFaceShown` is the main window's: true only while it has hidden the
+  // desks list for the desk screen, so WM_APP+11 would change nothing.
+  ScreenPainter(const std::atomic<uint32_t>& screenShown, const std::atomic<bool>& deskFaceShown,
+                std::mutex& connectionLock, std::span<const uint16_t> screenBuffer,
+                FrameBuffer* display, const DeviceFacts& facts, const ViewGeometry& view,
+                MessageTarget& mainWindow);
 
   void DrawScreen() override;
   // The main window's paint handler: draws when there is something to repaint.
@@ -41,6 +45,7 @@ class ScreenPainter final : public ScreenPresenter {
   void CopyRaw(const ViewGeometry::Snapshot& view);
 
   const std::atomic<uint32_t>& screenShown_;
+  const std::atomic<bool>& deskFaceShown_;
   std::mutex& connectionLock_;
   std::span<const uint16_t> screen_;
   FrameBuffer* display_;

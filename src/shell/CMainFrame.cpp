@@ -134,14 +134,15 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
   frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
   frame_->fill(0);
   painter_ = std::make_unique<ScreenPainter>(
-      deps_.connection.screenShown, deps_.connection.connectionLock(),
+      deps_.connection.screenShown, deskFaceShown_, deps_.connection.connectionLock(),
       deps_.connection.screenBuffer(), frame_.get(), deps_.facts, view_, deps_.target);
   input_ = std::make_unique<InputForwarder>(deps_.desk, deps_.settings, deps_.connection.loggedIn,
                                             deps_.clock, deps_.sounds, *timers_, deps_.keys,
                                             inputPanel_);
-  logic_ = std::make_unique<MainFrameLogic>(
-      *this, deps_.services, deps_.desk, *input_, deps_.settings, deps_.facts, deps_.prompter,
-      deps_.sounds, inputPanel_, deps_.connection.screenShown, deps_.connection.terminating);
+  logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.desk, *input_,
+                                            deps_.settings, deps_.facts, deps_.prompter,
+                                            deps_.sounds, inputPanel_, deps_.connection.screenShown,
+                                            deskFaceShown_, deps_.connection.terminating);
 }
 
 CMainFrame::~CMainFrame() {

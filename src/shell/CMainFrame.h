@@ -10,6 +10,7 @@
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -141,6 +142,9 @@ class CMainFrame final : public QWidget,
   QtWindowTimers* timers_;
   std::unique_ptr<FrameBuffer> frame_;
   ViewGeometry view_;
+  // True while the desk screen has replaced the desks list (set and cleared
+  // by logic_ on the UI thread, read by painter_ on the receive thread).
+  std::atomic<bool> deskFaceShown_{false};
   std::unique_ptr<ScreenPainter> painter_;
   std::unique_ptr<InputForwarder> input_;
   std::unique_ptr<DeskTable> deskTable_;

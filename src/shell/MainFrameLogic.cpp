@@ -44,7 +44,7 @@ std::string VersionBoxText(uint16_t versionNumber, const DeviceFacts& facts, boo
 MainFrameLogic::MainFrameLogic(MainFrameView& view, MainFrameServices& services, DeskLink& desk,
                                InputForwarder& input, Settings& settings, const DeviceFacts& facts,
                                Prompter& prompter, Sounds& sounds, InputPanel& inputPanel,
-                               std::atomic<uint32_t>& screenShown,
+                               std::atomic<uint32_t>& screenShown, std::atomic<bool>& deskFaceShown,
                                const std::atomic<uint32_t>& terminating)
     : view_(view),
       services_(services),
@@ -56,6 +56,7 @@ MainFrameLogic::MainFrameLogic(MainFrameView& view, MainFrameServices& services,
       sounds_(sounds),
       inputPanel_(inputPanel),
       screenShown_(screenShown),
+      deskFaceShown_(deskFaceShown),
       terminating_(terminating) {}
 
 void MainFrameLogic::OnCreate() {
@@ -100,7 +101,10 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
       ThrownOut();
       break;
     case WM_SHOW_DESK_SCREEN:
-      if (screenShown_.load() == 1) view_.ShowDeskList(false);
+      if (screenShown_.load() == 1) {
+        view_.ShowDeskList(false);
+        deskFaceShown_ = true;
+      }
       break;
     case WM_CONNECTION_LOST:
       ConnectionLost(static_cast<uint32_t>(message.wParam));
@@ -176,6 +180,8 @@ void MainFrameLogic::OnTimer(uint32_t timerId) {
 
 void MainFrameLogic::ShowAvailableDesksFace() {
   std::lock_guard lock(desk_.connectionLock());
+  // Cleared before the list shows, so the next update asks to hide it again.
+  deskFaceShown_ = false;
   screenShown_ = 0;
   view_.ShowDeskList(true);
 }
@@ -184,6 +190,7 @@ void MainFrameLogic::SwitchFaces() {
   if (view_.IsDeskListVisible()) {
     screenShown_ = 1;
     view_.ShowDeskList(false);
+    deskFaceShown_ = true;
     view_.Repaint();
   } else {
     ShowAvailableDesksFace();

@@ -114,12 +114,15 @@ class MainFrameServices {
 
 class MainFrameLogic {
  public:
-  // All borrowed. `screenShown`, `loggedIn` and `terminating` are the
-  // connection's flags.
+  // All borrowed. `screenShown` and `terminating` are the connection's
+  // flags. `deskFaceShown` is set here once the desks list has been hidden
+  // for the desk screen and cleared before the list is shown again; the
+  // screen painter reads it to skip WM_APP+11 while it would change nothing.
   MainFrameLogic(MainFrameView& view, MainFrameServices& services, DeskLink& desk,
                  InputForwarder& input, Settings& settings, const DeviceFacts& facts,
                  Prompter& prompter, Sounds& sounds, InputPanel& inputPanel,
-                 std::atomic<uint32_t>& screenShown, const std::atomic<uint32_t>& terminating);
+                 std::atomic<uint32_t>& screenShown, std::atomic<bool>& deskFaceShown,
+                 const std::atomic<uint32_t>& terminating);
 
   // The window exists: toolbar states, settings, threads, shortcut picture.
   void OnCreate();
@@ -128,7 +131,8 @@ class MainFrameLogic {
   void OnCommand(uint32_t command);
   void OnTimer(uint32_t timerId);
 
-  // Under connectionLock: screenShown 0, desks list and label shown.
+  // Under connectionLock: screenShown 0, deskFaceShown false, desks list and
+  // label shown.
   // MainFrameView::ShowDeskList runs under the lock; a paint of the main window
   // it causes finds screenShown 0 and does not draw (nor lock again).
   void ShowAvailableDesksFace();
@@ -166,6 +170,7 @@ class MainFrameLogic {
   Sounds& sounds_;
   InputPanel& inputPanel_;
   std::atomic<uint32_t>& screenShown_;
+  std::atomic<bool>& deskFaceShown_;
   const std::atomic<uint32_t>& terminating_;
   ToolbarState toolbar_;
   uint32_t newMessageToggle_ = 1;

@@ -35,13 +35,14 @@ struct Painting {
     target.bindToCurrentThread();
   }
   ScreenPainter painter() {
-    return ScreenPainter(screenShown, lock, image, &display, facts, view, target);
+    return ScreenPainter(screenShown, deskFaceShown, lock, image, &display, facts, view, target);
   }
 
   DeviceFacts facts;
   FrameBuffer display;
   std::vector<uint16_t> image;
   std::atomic<uint32_t> screenShown{1};
+  std::atomic<bool> deskFaceShown{false};
   std::mutex lock;
   ViewGeometry view;
   QueueMessageTarget target{[](const WindowMessage&) { return int64_t{0}; }};
@@ -180,7 +181,8 @@ TEST(ScreenPainterTest, ClientSizeLargerThanTheImageIsClamped) {
 
 TEST(ScreenPainterTest, NoDisplayAddressDrawsNothing) {
   Painting p(DeviceFacts::ForScale(1));
-  ScreenPainter painter(p.screenShown, p.lock, p.image, nullptr, p.facts, p.view, p.target);
+  ScreenPainter painter(p.screenShown, p.deskFaceShown, p.lock, p.image, nullptr, p.facts, p.view,
+                        p.target);
   painter.DrawScreen();
   EXPECT_EQ(p.target.handledIds(), (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN}));
 }
@@ -201,6 +203,29 @@ TEST(ScreenPainterTest, ShowDeskScreenIsSentBeforeTheLockIsTaken) {
   receiveThread.join();
   EXPECT_TRUE(lockFreeWhileHandled);
   EXPECT_EQ(p.display.displayPixel(0, 26), ImagePixel(0, 0));
+}
+
+// WM_APP+11 only hides the desks list: once the main window has hidden it,
+// updates are drawn without waiting for the UI thread, until the list is back.
+TEST(ScreenPainterTest, ShowDeskScreenIsSentOnlyWhileTheListMayBeVisible) {
+  Painting p(DeviceFacts::ForScale(1));
+  p.target.setHandler([&](const WindowMessage& message) {
+    if (message.id == WM_SHOW_DESK_SCREEN) p.deskFaceShown = true;  // as the main window does
+    return int64_t{0};
+  });
+  ScreenPainter painter = p.painter();
+  for (int draw = 0; draw < 3; ++draw) {
+    p.display.fill(0);
+    painter.DrawScreen();
+    EXPECT_EQ(p.display.displayPixel(0, 26), ImagePixel(0, 0)) << draw;
+  }
+  EXPECT_EQ(p.target.handledIds(), std::vector<uint32_t>{WM_SHOW_DESK_SCREEN});
+
+  p.deskFaceShown = false;  // the desks list is shown again
+  painter.DrawScreen();
+  painter.DrawScreen();
+  EXPECT_EQ(p.target.handledIds(),
+            (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN, WM_SHOW_DESK_SCREEN}));
 }
 
 }  // namespace

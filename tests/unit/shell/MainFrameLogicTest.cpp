@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "../presentation/AppCoreFakes.h"
+#include "desk/ScreenPainter.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "shell/MainFrameLogic.h"
@@ -80,6 +86,7 @@ struct MainFrameFixture : ::testing::Test {
   Settings settings;
   std::atomic<uint32_t> loggedIn{0};
   std::atomic<uint32_t> screenShown{0};
+  std::atomic<bool> deskFaceShown{false};
   std::atomic<uint32_t> terminating{0};
   FakeClock clock;
   RecordingSounds sounds;
@@ -89,8 +96,8 @@ struct MainFrameFixture : ::testing::Test {
   ScriptedPrompter prompter;
   DeviceFacts facts;
   InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
-  MainFrameLogic frame{view,     services, desk,  input,       settings,   facts,
-                       prompter, sounds,   panel, screenShown, terminating};
+  MainFrameLogic frame{view,     services, desk,  input,       settings,      facts,
+                       prompter, sounds,   panel, screenShown, deskFaceShown, terminating};
 
   void Message(uint32_t id, uint64_t wParam = 0, int64_t lParam = 0) {
     frame.OnMessage(WindowMessage{id, wParam, lParam, {}});
@@ -247,6 +254,7 @@ TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheList) {
 
 TEST_F(MainFrameFixture, ConnectionLostTellsTheAddressAndShowsTheList) {
   screenShown = 1;
+  deskFaceShown = true;
   view.listVisible = false;
   Message(WM_CONNECTION_LOST, 0x0200007F);  // 127.0.0.2 in network order
   const Prompt asked = prompter.transcript().at(0);
@@ -254,7 +262,58 @@ TEST_F(MainFrameFixture, ConnectionLostTellsTheAddressAndShowsTheList) {
   EXPECT_EQ(asked.icon, Icon::Exclamation);
   EXPECT_TRUE(view.listVisible);
   EXPECT_EQ(screenShown.load(), 0u);
-  EXPECT_TRUE(desk.connected);  // the receive loop disconnects, not this handler
+  EXPECT_FALSE(deskFaceShown.load());  // the next update asks to hide the list again
+  EXPECT_TRUE(desk.connected);         // the receive loop disconnects, not this handler
+}
+
+// The screen painter on the receive thread waits for WM_APP+11 only while the
+// desks list may be visible: the first update after a connect hides it, later
+// ones are drawn at once, and after the switch to the list it is asked again.
+TEST_F(MainFrameFixture, ScreenUpdatesAskToHideTheListOnlyWhileItMayBeVisible) {
+  QueueMessageTarget mainWindow([&](const WindowMessage& m) { return frame.OnMessage(m); });
+  mainWindow.bindToCurrentThread();
+  const DeviceFacts paintFacts = DeviceFacts::ForScale(1);
+  FrameBuffer display(FrameBuffer::LayoutFor(paintFacts));
+  const std::vector<uint16_t> image(240 * 268, 0x1234);
+  ViewGeometry geometry;
+  ScreenPainter painter(screenShown, deskFaceShown, desk.connectionLock(), image, &display,
+                        paintFacts, geometry, mainWindow);
+  // The UI thread handles what the draw sends until the draw has ended.
+  auto drawOnReceiveThread = [&] {
+    std::atomic<bool> drawn{false};
+    std::thread receiveThread([&] {
+      painter.DrawScreen();
+      drawn = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+      mainWindow.pumpUntil([&] { return drawn.load(); }, std::chrono::milliseconds(10));
+    }
+    receiveThread.join();
+  };
+
+  screenShown = 1;  // connected from the list
+  drawOnReceiveThread();
+  EXPECT_FALSE(view.listVisible);
+  EXPECT_TRUE(deskFaceShown.load());
+  drawOnReceiveThread();
+  drawOnReceiveThread();
+  EXPECT_EQ(mainWindow.handledIds(), std::vector<uint32_t>{WM_SHOW_DESK_SCREEN});
+  EXPECT_EQ(display.displayPixel(0, kViewTop), 0x1234);
+
+  frame.OnCommand(cmd::kSwitchFaces);  // to the list
+  EXPECT_FALSE(deskFaceShown.load());
+  frame.OnCommand(cmd::kSwitchFaces);  // back to the desk screen: the list is hidden here
+  EXPECT_TRUE(deskFaceShown.load());
+  frame.OnCommand(cmd::kSwitchFaces);  // to the list again
+  drawOnReceiveThread();               // screenShown 0: nothing asked, nothing drawn
+  screenShown = 1;                     // a tap on the desk
+  drawOnReceiveThread();
+  EXPECT_EQ(mainWindow.handledIds(),
+            (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN, WM_SHOW_DESK_SCREEN}));
+  EXPECT_FALSE(view.listVisible);
+  EXPECT_EQ(journal, (std::vector<std::string>{"HideDeskList", "ShowDeskList", "HideDeskList",
+                                               "Repaint", "ShowDeskList", "HideDeskList"}));
 }
 
 TEST_F(MainFrameFixture, SwitchFacesAndDialogsKeepTheScreenFlagRight) {
