@@ -42,6 +42,9 @@ using namespace desksim;
 using Clock = std::chrono::steady_clock;
 constexpr const char* kDeskAddress = "127.0.5.30";
 constexpr const char* kRawAddress = "127.0.5.31";
+constexpr size_t kFrameCodes = 240 * 268;
+// A screen-update command of a full frame: command byte, reserved byte, count, codes.
+constexpr size_t kFrameUpdateBytes = 4 + 2 * kFrameCodes;
 
 // The pen-hold timer and the input panel are not part of these paths.
 class IdleTimers final : public WindowTimers {
@@ -129,18 +132,30 @@ struct Rig {
   }
 };
 
+// A frame in which no pixel has the colour of the one before it, so it
+// encodes as 64,320 colour codes: the same bytes as the raw round trip.
+ScreenImage RunFreeFrame(int phase) {
+  ScreenImage image;
+  for (int y = 0; y < 268; ++y)
+    for (int x = 0; x < 240; ++x)
+      image.set(x, y, static_cast<uint16_t>((y * 240 + x + phase) % 0x7FFF));
+  return image;
+}
+
 void BM_UpdateToScreen(benchmark::State& state) {
   Rig rig;
   if (!rig.Start()) {
     state.SkipWithError("no connection to the desk simulator");
     return;
   }
-  ScreenImage images[2];
-  images[0].fill(0x001F);
-  images[1].fill(0x7C00);
+  const ScreenImage images[2] = {RunFreeFrame(0), RunFreeFrame(12345)};
   // The desk's encoding happens before its send and is not part of this path.
   ScreenEncoder encoder;
   const std::vector<uint16_t> encoded[2] = {encoder.full(images[0]), encoder.full(images[1])};
+  if (encoded[0].size() != kFrameCodes || encoded[1].size() != kFrameCodes) {
+    state.SkipWithError("the frames do not encode as one colour code a pixel");
+    return;
+  }
   int n = 0;
   // Beside the figure, the two waits around the path: from the send call
   // until the desk's writer thread starts on it, and from the drawn frame
@@ -148,7 +163,7 @@ void BM_UpdateToScreen(benchmark::State& state) {
   double queued = 0, noticed = 0;
   for (auto _ : state) {
     const int which = n++ & 1;
-    const uint16_t expected = ScreenImage::Rgb555To565(images[which].at(0, 0));
+    const uint16_t expected = ScreenImage::Rgb555To565(images[which].at(239, 267));
     std::vector<uint16_t> codes = encoded[which];
     {
       std::lock_guard lock(rig.mutex);
@@ -176,7 +191,7 @@ void BM_UpdateToScreen(benchmark::State& state) {
     noticed += std::chrono::duration<double>(woken - inFrame).count();
     rig.desk->waitIdle(std::chrono::seconds(5));
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{240 * 268 * 2});
+  state.SetBytesProcessed(state.iterations() * int64_t{kFrameUpdateBytes});
   if (state.iterations() > 0) {
     state.counters["queued_us"] = 1e6 * queued / double(state.iterations());
     state.counters["noticed_us"] = 1e6 * noticed / double(state.iterations());
@@ -188,8 +203,7 @@ BENCHMARK(BM_UpdateToScreen)->UseManualTime()->Unit(benchmark::kMicrosecond)->Mi
 // (outside the update-to-screen figure).
 void BM_SimulatorEncodesFullFrame(benchmark::State& state) {
   ScreenEncoder encoder;
-  ScreenImage image;
-  image.fill(0x001F);
+  const ScreenImage image = RunFreeFrame(0);
   for (auto _ : state) benchmark::DoNotOptimize(encoder.full(image));
 }
 BENCHMARK(BM_SimulatorEncodesFullFrame)->Unit(benchmark::kMicrosecond);
@@ -252,7 +266,7 @@ void BM_RawTcpRoundTripOfAnUpdate(benchmark::State& state) {
     state.SkipWithError("no loopback socket pair");
     return;
   }
-  const size_t bytes = 8 + size_t{240 * 268 * 2};
+  const size_t bytes = kFrameUpdateBytes;
   std::vector<uint8_t> out(bytes, 0x5A), in(bytes);
   uint8_t ack[4] = {};
   std::thread peer([&] {

@@ -247,11 +247,16 @@ int StreamSocket::ReceiveAll(void* buffer, int n) {
   auto* data = static_cast<uint8_t*>(buffer);
   uint64_t generation = generation_;
   int got = 0;
+  // Bytes that have already arrived are taken without a readiness wait first:
+  // a screen update arrives in a few large pieces, each a wait fewer.
+  bool waitFirst = false;
   while (got < n) {
-    Wait w = WaitFor(POLLIN, bound_, generation);
-    if (w != Wait::Ready) {
-      timedOut_ = w == Wait::TimedOut;
-      return -1;
+    if (waitFirst) {
+      Wait w = WaitFor(POLLIN, bound_, generation);
+      if (w != Wait::Ready) {
+        timedOut_ = w == Wait::TimedOut;
+        return -1;
+      }
     }
     ssize_t done;
     int error = 0;
@@ -261,6 +266,7 @@ int StreamSocket::ReceiveAll(void* buffer, int n) {
       done = recv(handle_, data + got, size_t(n - got), MSG_DONTWAIT);
       if (done < 0) lastError_ = error = errno;
     }
+    waitFirst = done < 0;
     if (done < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
     if (done < 1) return -1;  // 0: the desk closed the connection
     got += static_cast<int>(done);
