@@ -15,6 +15,7 @@
 
 #include "discovery/DeskTable.h"
 #include "discovery/Heartbeat.h"
+#include "discovery/testing/QuietDeskTableLinks.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 
@@ -22,27 +23,10 @@ namespace {
 
 using namespace deskwand;
 
-struct NullList : DesksListView {
-  void inserted(size_t, const DeskEntry&) override {}
-  void removed(size_t) override {}
-  void titleChanged(size_t, const std::string&) override {}
-  void imageChanged(size_t, int) override {}
-  void arrange() override {}
-  void repaint() override {}
-};
 struct NoConnection : DeskConnectionControl {
   std::optional<uint32_t> connectedDeskAddress() override { return std::nullopt; }
   void connect(uint32_t, bool) override {}
   void disconnect() override {}
-};
-struct NoDialogs : LostConnectionDialogs {
-  int runLostConnection(uint32_t) override { return kGaveUp; }
-  std::optional<uint32_t> lostConnectionWaitsFor() override { return std::nullopt; }
-  void endLostConnection(int) override {}
-};
-struct NoWindow : MainWindowActions {
-  void connectionLost(uint32_t) override {}
-  void switchFaces() override {}
 };
 
 // A desk table holding `desks` desks, 10.x.y.z, and each desk's heartbeat.
@@ -64,10 +48,10 @@ struct Network {
     }
   }
   testing::FakeClock clock{1000};
-  NullList list;
+  testing::NullDesksListView list;
   NoConnection connection;
-  NoDialogs dialogs;
-  NoWindow window;
+  testing::GiveUpLostConnectionDialogs dialogs;
+  testing::NullMainWindowActions window;
   std::atomic<bool> rejoin{false};
   DeskTable table{{clock, list, connection, dialogs, window, rejoin}};
   std::vector<std::vector<uint8_t>> heartbeats;

@@ -8,20 +8,12 @@
 #include "discovery/DeskTable.h"
 #include "discovery/DeskTitle.h"
 #include "discovery/Heartbeat.h"
+#include "discovery/testing/QuietDeskTableLinks.h"
 #include "platform/testing/FakeClock.h"
 
 namespace {
 
 using namespace deskwand;
-
-struct NullList : DesksListView {
-  void inserted(size_t, const DeskEntry&) override {}
-  void removed(size_t) override {}
-  void titleChanged(size_t, const std::string&) override {}
-  void imageChanged(size_t, int) override {}
-  void arrange() override {}
-  void repaint() override {}
-};
 
 // Connected to whichever desk was heard first, so the loss paths run too.
 struct Connection : DeskConnectionControl {
@@ -29,17 +21,6 @@ struct Connection : DeskConnectionControl {
   std::optional<uint32_t> connectedDeskAddress() override { return desk; }
   void connect(uint32_t address, bool) override { desk = address; }
   void disconnect() override { desk.reset(); }
-};
-
-struct Dialogs : LostConnectionDialogs {
-  int runLostConnection(uint32_t) override { return kGaveUp; }
-  std::optional<uint32_t> lostConnectionWaitsFor() override { return std::nullopt; }
-  void endLostConnection(int) override {}
-};
-
-struct Window : MainWindowActions {
-  void connectionLost(uint32_t) override {}
-  void switchFaces() override {}
 };
 
 void Check(bool condition) {
@@ -70,10 +51,10 @@ std::vector<uint8_t> Shape(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testing::FakeClock clock;
-  static NullList list;
+  static testing::NullDesksListView list;
   static Connection connection;
-  static Dialogs dialogs;
-  static Window window;
+  static testing::GiveUpLostConnectionDialogs dialogs;
+  static testing::NullMainWindowActions window;
   static std::atomic<bool> rejoin{false};
   static DeskTable table({clock, list, connection, dialogs, window, rejoin});
 
