@@ -65,6 +65,9 @@ class FrameBuffer {
   void markChanged();
   // UI thread: whether pixels changed since the last call.
   bool takeChanged() { return dirty_.exchange(false); }
+  // UI thread, before drawing inside a repaint: that drawing is shown by the
+  // repaint itself, so it must not ask for another one (takeChanged ends the hold).
+  void holdChanged() { dirty_ = true; }
 
  private:
   FrameLayout layout_;

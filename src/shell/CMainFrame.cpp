@@ -43,6 +43,8 @@ class DeskScreenView final : public QWidget {
     // A repaint that no drawing asked for (the face uncovered, a dialog
     // closed) restores the whole view from the screen image first.
     if (!frame_.takeChanged()) {
+      // Held as changed meanwhile, so this drawing does not ask for yet another repaint.
+      frame_.holdChanged();
       painter_.PaintScreen(false);
       frame_.takeChanged();
     }
@@ -205,6 +207,7 @@ bool CMainFrame::Create() {
   hooks.enableCommand = [this](uint32_t command) { logic_->EnableCommand(command, true); };
   deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
+  qApp->installEventFilter(this);
   deps_.target.attach([this](const WindowMessage& m) { return OnMessage(m); });
   if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) prompter->setMainWindow(this);
   logic_->OnCreate();
@@ -403,9 +406,28 @@ void CMainFrame::switchFaces() {
   logic_->SwitchFaces();
 }
 
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  // A dialog or box that goes does not always give the focus back (no window
+  // manager, or the focus passes to no window): its coming and going updates
+  // the foreground as a focus change does.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && watched != this &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+    QMetaObject::invokeMethod(this, [this] { UpdateForeground(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+QWidget* CMainFrame::ForegroundWindow() {
+  // The modal dialog or box on top; else the active window, unless it has
+  // gone (the application keeps a hidden window active until the focus moves).
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() ? active : nullptr;
+}
+
 void CMainFrame::UpdateForeground() {
   // The foreground window in face coordinates, when it is one of ours but not this one.
-  QWidget* active = QApplication::activeWindow();
+  QWidget* active = ForegroundWindow();
   if (!active || active == this) {
     view_.setForeground(std::nullopt);
     // What a dialog or box covered was not drawn meanwhile: restore it.

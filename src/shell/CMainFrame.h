@@ -126,6 +126,7 @@ class CMainFrame final : public QWidget,
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -134,6 +135,7 @@ class CMainFrame final : public QWidget,
   void TryPendingConnect();
   int64_t OnMessage(const WindowMessage& message);
   void OnTimer(uint32_t id);
+  static QWidget* ForegroundWindow();
   void UpdateForeground();
   void DestroyWindow();
 

@@ -154,6 +154,9 @@ class DeskwandE2E : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return access(socket_.c_str(), F_OK) == 0; }, 10s))
         << "Xvfb did not start on " << display_;
     env_ = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}};
+    // The socket shows before the server takes clients.
+    ASSERT_TRUE(WaitFor([&] { return Tool({"xdpyinfo"}).find("screen #0") != std::string::npos; }))
+        << "Xvfb on " << display_ << " takes no clients";
   }
   void TearDown() override {
     deskwand_.Stop();
@@ -340,6 +343,13 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_TRUE(WaitFor([&] {
     return Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
   })) << "the lost-connection dialog stayed";
+  // The desk screen goes on: a new frame after the return is drawn pixel for pixel.
+  desk_.Say("fill 3366cc");
+  differ = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    differ = DifferentPixels(Screenshot(), DeskFrame());
+    return differ == 0;
+  })) << differ << " pixels differ from the desk's frame after its return";
   Click(50, 26 + 60);
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;

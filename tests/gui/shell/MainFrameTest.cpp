@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -330,6 +333,75 @@ TEST_F(AppTest, ExitQuestionCancelKeepsTheWindowOkClosesItAndWritesSettings) {
   EXPECT_EQ(stored, 1u);
   // The window no longer takes messages from worker threads.
   EXPECT_FALSE(app->mainTarget().attached());
+}
+
+// A dialog or box in front of the desk screen keeps drawing off the face it
+// covers; when it goes, the foreground must be the main window again even if
+// no window takes the focus back (no window manager), or the desk screen
+// stays frozen on its last picture.
+TEST_F(AppTest, DeskScreenIsDrawnAgainAfterEachDialogOrBoxInFrontOfItGoes) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_FALSE(frame().desksList()->isVisible());
+  // The toolbar's dialogs end by their title bar's ok.
+  const auto closeFrontDialog = [] {
+    QTimer::singleShot(50, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(1);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"lost-connection dialog ended because the desk is back",
+       [&] {
+         QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(3); });
+         EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), 3);
+       }},
+      {"message box",
+       [&] {
+         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Deskwand"), QStringLiteral("x"),
+                         QMessageBox::Ok, &frame());
+         QTimer::singleShot(50, &box, [&] { box.accept(); });
+         box.exec();
+       }},
+      {"chat window", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kChat); }},
+      {"settings sheet", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kSettings); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame().viewGeometry().snapshot().foreground.has_value());
+    // The desk's image (black) replaces whatever the frame buffer shows.
+    frame().frameBuffer().fill(0xFFFF);
+    frame().deskScreen()->repaint();
+    EXPECT_EQ(frame().frameBuffer().displayPixel(120, 26 + 134), 0u);
+  }
+}
+
+// A repaint that no drawing asked for draws the image itself; that drawing
+// must not ask for another repaint, or the UI thread repaints without end.
+TEST_F(AppTest, RepaintOfTheDeskScreenAsksForNoFurtherRepaint) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QCoreApplication::processEvents();
+  frame().deskScreen()->installEventFilter(&counter);
+  frame().deskScreen()->update();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(counter.paints, 1);
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
