@@ -8,7 +8,7 @@
 #include "chat/ChatLinks.h"
 #include "chat/ChatRules.h"
 #include "platform/Sounds.h"
-#include "shell/Settings.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 

@@ -10,12 +10,12 @@
 
 #include "desk/DeskLink.h"
 #include "desk/DeskProtocol.h"  // the pen actions
-#include "desk/KeyStates.h"
+#include "platform/KeyStates.h"
 #include "platform/Clock.h"
 #include "platform/Sounds.h"
-#include "shell/InputPanel.h"
-#include "shell/Settings.h"
-#include "shell/WindowTimers.h"
+#include "platform/InputPanel.h"
+#include "store/Settings.h"
+#include "platform/WindowTimers.h"
 
 namespace deskwand {
 

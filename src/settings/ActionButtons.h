@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/Settings.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 

@@ -6,7 +6,7 @@
 
 #include "settings/SettingsPage.h"
 #include "settings/SettingsPorts.h"
-#include "shell/Settings.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/SettingsPorts.h"
-#include "shell/Settings.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "shell/WakeupEndpointPath.h"
+#include "wakeup/WakeupEndpointPath.h"
 
 namespace {
 

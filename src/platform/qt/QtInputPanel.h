@@ -6,7 +6,7 @@
 // qApp, made on first use). UI thread only.
 #include <QObject>
 
-#include "shell/InputPanel.h"
+#include "platform/InputPanel.h"
 
 namespace deskwand {
 

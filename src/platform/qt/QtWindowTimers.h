@@ -14,7 +14,7 @@
 #include <mutex>
 #include <set>
 
-#include "shell/WindowTimers.h"
+#include "platform/WindowTimers.h"
 
 class QTimer;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "settings/SettingsPorts.h"
-#include "shell/Settings.h"
+#include "store/Settings.h"
 
 namespace deskwand::testing {
 

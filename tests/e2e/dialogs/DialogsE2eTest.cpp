@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/RegistryStore.h"
-#include "shell/SettingsStore.h"
+#include "store/RegistryStore.h"
+#include "store/SettingsStore.h"
 
 namespace {
 

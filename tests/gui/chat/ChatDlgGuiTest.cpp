@@ -10,8 +10,8 @@
 #include <QTextCursor>
 
 #include "../settings/ModalHelper.h"
-#include "chat/CChatDlg.h"
-#include "chat/CChatHelpDlg.h"
+#include "chat/qt/CChatDlg.h"
+#include "chat/qt/CChatHelpDlg.h"
 #include "chat/ChatWindowFakePorts.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"

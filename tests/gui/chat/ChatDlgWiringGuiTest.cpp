@@ -6,8 +6,8 @@
 #include <QTest>
 #include <set>
 
-#include "chat/CChatDlg.h"
-#include "chat/ChatWindowCorePorts.h"
+#include "chat/qt/CChatDlg.h"
+#include "app/ChatWindowCorePorts.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 

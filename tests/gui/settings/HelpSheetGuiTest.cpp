@@ -6,8 +6,8 @@
 
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/QtInputPanel.h"
-#include "settings/CHelpTextDlg.h"
-#include "settings/CMainHelpSheet.h"
+#include "settings/qt/CHelpTextDlg.h"
+#include "settings/qt/CMainHelpSheet.h"
 #include "settings/HelpTexts.h"
 
 using namespace deskwand;

@@ -11,8 +11,8 @@
 #include "ModalHelper.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
-#include "settings/CHelpTextDlg.h"
-#include "settings/CSettingsSheet.h"
+#include "settings/qt/CHelpTextDlg.h"
+#include "settings/qt/CSettingsSheet.h"
 #include "settings/HelpTexts.h"
 #include "settings/testing/FakeSettingsPorts.h"
 

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "ModalHelper.h"
-#include "settings/CLearnDlg.h"
-#include "settings/CTeachDlg.h"
+#include "settings/qt/CLearnDlg.h"
+#include "settings/qt/CTeachDlg.h"
 #include "settings/testing/FakeSettingsPorts.h"
 
 using namespace deskwand;

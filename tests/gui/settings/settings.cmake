@@ -4,6 +4,6 @@ if(DESKWAND_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/SettingsSheetGuiTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/TeachLearnGuiTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/HelpSheetGuiTest.cpp
-    LIBS deskwand_settings_ui deskwand_resources_main deskwand_resources_dialogs Qt6::Test
+    LIBS deskwand_settings_qt deskwand_resources_main deskwand_resources_dialogs Qt6::Test
          deskwand_platform_testing)
 endif()

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "StoreTestSupport.h"
-#include "shell/SettingsStore.h"
+#include "store/SettingsStore.h"
 
 namespace deskwand {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "platform/testing/QueueMessageTarget.h"
-#include "shell/WakeupEndpoint.h"
-#include "shell/WakeupEndpointPath.h"
-#include "shell/WakeupRegistration.h"
+#include "wakeup/WakeupEndpoint.h"
+#include "wakeup/WakeupEndpointPath.h"
+#include "wakeup/WakeupRegistration.h"
 
 extern char** environ;
 

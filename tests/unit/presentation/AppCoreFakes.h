@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "desk/DeskLink.h"
-#include "shell/InputPanel.h"
-#include "shell/WindowTimers.h"
+#include "platform/InputPanel.h"
+#include "platform/WindowTimers.h"
 
 namespace deskwand::testing {
 

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "StoreTestSupport.h"
-#include "shell/SettingsStore.h"
+#include "store/SettingsStore.h"
 
 namespace deskwand {
 namespace {

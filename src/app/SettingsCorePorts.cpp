@@ -1,0 +1,64 @@
+#include "app/SettingsCorePorts.h"
+
+// The protocol header and the input forwarder both name the pen actions (same
+// values); the protocol's names are moved aside here.
+#define kPenMove kProtocolPenMove
+#define kPenDown kProtocolPenDown
+#define kPenUp kProtocolPenUp
+#include "desk/ClientConnection.h"
+#undef kPenMove
+#undef kPenDown
+#undef kPenUp
+
+#include "app/ChatWindowCorePorts.h"
+#include "store/SettingsStore.h"
+
+namespace deskwand {
+
+SettingsCorePorts::SettingsCorePorts(SettingsWiring wiring) : w_(wiring) {}
+
+SettingsCorePorts::~SettingsCorePorts() {
+  w_.keys.setLearnTarget(nullptr);
+}
+
+int SettingsCorePorts::WriteRegDword(const std::string& valueName, uint32_t value) {
+  return WriteSetting(w_.store, valueName, value);
+}
+
+int SettingsCorePorts::ReadRegString(const std::string& keyPath, const std::string& valueName,
+                                     std::u16string& out) {
+  return deskwand::ReadRegString(w_.store, RegRoot::LocalMachine, keyPath, valueName, out);
+}
+
+bool SettingsCorePorts::IsConnected() {
+  return w_.connection.IsConnected(false);
+}
+
+uint32_t SettingsCorePorts::CursorOption() {
+  return w_.connection.cursorOption.load();
+}
+
+void SettingsCorePorts::SendCursorOption(uint32_t option) {
+  w_.connection.cursorOption = option;
+  w_.connection.SendCursorOption();
+}
+
+void SettingsCorePorts::StopRepeatSignal() {
+  deskwand::StopRepeatSignal(w_.chat, w_.mainTimers, w_.mainView);
+}
+
+void SettingsCorePorts::UpdateShortcutButton(bool shortcutOptionEnabled) {
+  w_.mainLogic.UpdateShortcutButton();
+  w_.mainLogic.EnableShortcutCommand(shortcutOptionEnabled);
+}
+
+bool SettingsCorePorts::OwnAddresses(std::vector<uint32_t>& out) {
+  out = CurrentIpAddresses(w_.hostLookup);
+  return !out.empty();
+}
+
+void SettingsCorePorts::SetLearnTarget(uint32_t* code) {
+  w_.keys.setLearnTarget(code);
+}
+
+}  // namespace deskwand

@@ -1,0 +1,335 @@
+#include "app/qt/CHandheldApp.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <csignal>
+#include <cstdio>
+
+#include "chat/qt/CChatDlg.h"
+#include "app/ChatWindowCorePorts.h"
+#include "discovery/InitNetwork.h"
+#include "discovery/OwnAddress.h"
+#include "platform/posix/CanberraSounds.h"
+#include "platform/qt/FaceLayout.h"
+#include "platform/qt/QtPrompter.h"
+#include "platform/qt/QtWindowTimers.h"
+#include "settings/qt/CMainHelpSheet.h"
+#include "settings/qt/CSettingsSheet.h"
+#include "app/SettingsCorePorts.h"
+#include "app/qt/CMainFrame.h"
+#include "app/qt/CNetworkWaitDlg.h"
+#include "store/SettingsStore.h"
+#include "platform/VirtualKeys.h"
+#include "wakeup/WakeupEndpointPath.h"
+
+namespace deskwand {
+
+// The chat receiver starts the main window's repeat-signal timer.
+class CHandheldApp::ChatTimers final : public MainWindowTimers {
+ public:
+  uint32_t setTimer(uint32_t id, uint32_t periodMs) override {
+    CMainFrame* frame = frame_.load();
+    return frame ? frame->timers().set(id, periodMs) : 0;
+  }
+  // UI thread: the window whose timers run, nullptr once it goes.
+  void setFrame(CMainFrame* frame) { frame_ = frame; }
+
+ private:
+  std::atomic<CMainFrame*> frame_{nullptr};
+};
+
+// The chat receiver's membership, renewed with the heartbeat's after a wake-up.
+class CHandheldApp::ChatGroup final : public GroupMembership {
+ public:
+  ChatGroup(ChatTransport& chat, const DeskInfo& ownInfo) : chat_(chat), own_(ownInfo) {}
+  void RejoinGroup() override { chat_.Rejoin(own_.ipAddress); }
+
+ private:
+  ChatTransport& chat_;
+  const DeskInfo& own_;
+};
+
+namespace {
+
+template <typename T, typename Own>
+T* Choose(T* given, std::unique_ptr<Own>& own) {
+  return given ? given : own.get();
+}
+
+}  // namespace
+
+CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
+    : options_(std::move(options)),
+      env_(std::move(environment)),
+      ownPrompter_(env_.prompter ? nullptr : std::make_unique<QtPrompter>()),
+      ownSounds_(env_.sounds ? nullptr
+                             : std::make_unique<CanberraSounds>([] { QApplication::beep(); })),
+      ownLookup_(env_.hostLookup ? nullptr : std::make_unique<SystemHostLookup>()),
+      ownWaitRunner_(env_.networkWait ? nullptr : std::make_unique<QtNetworkWaitRunner>()),
+      prompter_(Choose(env_.prompter, ownPrompter_)),
+      sounds_(Choose(env_.sounds, ownSounds_)),
+      clock_(env_.clock ? env_.clock : &systemClock()),
+      lookup_(Choose(env_.hostLookup, ownLookup_)),
+      waitRunner_(Choose(env_.networkWait, ownWaitRunner_)),
+      device_(env_.device ? *env_.device : DeviceFacts::ForScale(options_.scale)),
+      facts_(DeviceFacts::ForScale(options_.scale)),
+      network_(*lookup_, *prompter_, *clock_, options_.address),
+      startUp_(*this, *prompter_, facts_) {
+  SetFaceScale(options_.scale);
+  // The raw frame buffer is the device's, known before the main window exists.
+  facts_.physWidth = device_.physWidth;
+  facts_.physHeight = device_.physHeight;
+  chatTimers_ = std::make_unique<ChatTimers>();
+  if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
+  wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
+  OpenStore();
+}
+
+CHandheldApp::~CHandheldApp() {
+  qApp->removeEventFilter(this);
+  if (frame_) {
+    frame_->Close();
+    delete frame_.data();
+  }
+  startUp_.Shutdown();
+}
+
+void CHandheldApp::OpenStore() {
+  const std::string path = SettingsPathFromEnvironment(options_.settingsPath);
+  std::string error;
+  if (!path.empty()) store_ = RegistryStore::Open(path, &error);
+  // Without a store the defaults stay and nothing is written.
+  if (!store_) std::fprintf(stderr, "deskwand: settings not available: %s\n", error.c_str());
+}
+
+bool CHandheldApp::InitInstance() {
+  return startUp_.InitInstance();
+}
+
+CMainFrame* CHandheldApp::mainFrame() const {
+  return frame_.data();
+}
+
+// --- start-up ---
+
+bool CHandheldApp::InitSocketLayer() {
+  // A desk that closes its end must not end the program through SIGPIPE.
+  return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+}
+
+bool CHandheldApp::InitNetwork() {
+  connection_ =
+      deskwand::InitNetwork(network_, *waitRunner_, target_, *prompter_, *sounds_, *clock_);
+  return connection_ != nullptr;
+}
+
+DisplayProperties CHandheldApp::DisplayProps() {
+  return device_.displayProps;
+}
+
+void CHandheldApp::ScreenSize(uint32_t& width, uint32_t& height) {
+  width = device_.screenWidth;
+  height = device_.screenHeight;
+}
+
+std::string CHandheldApp::OemInfo() {
+  return device_.oemInfo;
+}
+
+void CHandheldApp::OsVersion(uint32_t& major, uint32_t& minor) {
+  major = device_.osMajor;
+  minor = device_.osMinor;
+}
+
+bool CHandheldApp::CreateMainWindow() {
+  ClientConnection& connection = *connection_;
+  deskLink_ = std::make_unique<ClientConnectionLink>(connection);
+  connectionControl_ = std::make_unique<ClientConnectionControl>(connection);
+  chatDesk_ = std::make_unique<ChatDeskLinkOf<ClientConnection>>(connection);
+  keys_ = std::make_unique<KeyPreTranslator>(*deskLink_, settings_, connection.screenShown,
+                                             connection.loggedIn, *clock_, *sounds_, target_,
+                                             *prompter_, keyStates_);
+  MainFrameDeps deps{*prompter_,
+                     *sounds_,
+                     *clock_,
+                     settings_,
+                     facts_,
+                     target_,
+                     connection,
+                     *deskLink_,
+                     *connectionControl_,
+                     keyStates_,
+                     *this,
+                     network_.rejoinInProgress,
+                     [this] {
+                       auto now = network_.LookUpAddress();
+                       return now && *now == network_.ownInfo.ipAddress;
+                     },
+                     [this](QWidget* parent) { RunChat(parent); },
+                     [this](QWidget* parent) { RunSettings(parent); },
+                     [this](QWidget* parent, bool page) { RunHelp(parent, page); }};
+  auto* frame = new CMainFrame(std::move(deps));
+  frame_ = frame;
+  chatTimers_->setFrame(frame);
+  if (!frame->Create()) {
+    delete frame;
+    return false;
+  }
+  keyRouter_ = std::make_unique<KeyRouter>(*keys_, frame->input());
+  frame->show();
+  frame->raise();
+  frame->activateWindow();
+  qApp->installEventFilter(this);
+  // The notifier reaches the window through the per-user socket; without it
+  // the program still runs (another instance may hold it).
+  wakeupEndpoint_ = std::make_unique<WakeupEndpoint>(target_, env_.wakeupFolder);
+  if (!wakeupEndpoint_->Start()) {
+    std::fprintf(stderr, "deskwand: the wake-up notifier cannot reach this instance\n");
+    wakeupEndpoint_.reset();
+  }
+  if (options_.connectTo) frame->ConnectWhenListed(*options_.connectTo);
+  return true;
+}
+
+std::string CHandheldApp::ProgramPath() {
+  if (!env_.programPath.empty()) return env_.programPath;
+  return QCoreApplication::applicationFilePath().toStdString();
+}
+
+bool CHandheldApp::RegisterWakeup(const std::string& path) {
+  return wakeupRegistration_->Register(path);
+}
+
+void CHandheldApp::UnregisterWakeup(const std::string&) {
+  wakeupRegistration_->Unregister();
+}
+
+void CHandheldApp::ReadButtonCodes() {
+  if (store_) deskwand::ReadButtonCodes(*store_, settings_);
+}
+
+void CHandheldApp::DeleteConnection() {
+  chatDesk_.reset();
+  keyRouter_.reset();
+  keys_.reset();
+  connectionControl_.reset();
+  deskLink_.reset();
+  connection_.reset();
+}
+
+// --- main window services ---
+
+void CHandheldApp::OnDeskHeard(const WindowMessage& message) {
+  if (frame_) frame_->deskTable().OnDeskHeard(message.data);
+}
+
+void CHandheldApp::OnHeartbeatSent() {
+  if (frame_) frame_->deskTable().OnHeartbeatSent();
+}
+
+void CHandheldApp::OnDeskLink(uint32_t address, bool connected) {
+  if (frame_) frame_->deskTable().OnDeskLink(address, connected);
+}
+
+void CHandheldApp::OnNetworkResume(uint32_t waits) {
+  network_.RejoinGroups(static_cast<int>(waits));
+}
+
+void CHandheldApp::ReadCreationSettings() {
+  std::string userName = connection_->userName();
+  if (store_) ReadMainWindowSettings(*store_, settings_, userName);
+  connection_->setUserName(userName);
+}
+
+void CHandheldApp::StartHeartbeatAndChat() {
+  heartbeat_ = std::make_unique<HeartbeatService>(target_, *prompter_, network_.ownInfo,
+                                                  network_.networkStop);
+  heartbeat_->StartHeartbeat();
+  const DeskInfo& own = network_.ownInfo;
+  ChatSender sender{own.ipText,  own.hostName,   own.ipAddress,
+                    own.netMask, own.deviceType, static_cast<int32_t>(own.emuMode)};
+  chatTransport_ = std::make_unique<ChatTransport>(
+      ChatContext{chat_, *chatDesk_, *chatTimers_, *sounds_, settings_, own.ipAddress}, sender,
+      *prompter_);
+  chatTransport_->StartChat();
+  chatGroup_ = std::make_unique<ChatGroup>(*chatTransport_, network_.ownInfo);
+  network_.setGroupMembers(heartbeat_.get(), chatGroup_.get());
+}
+
+void CHandheldApp::ClearMainWindowHandle() {
+  if (wakeupEndpoint_) wakeupEndpoint_->Stop();
+  target_.detach();
+  chatTimers_->setFrame(nullptr);
+}
+
+void CHandheldApp::SetNetworkStop() {
+  network_.networkStop = true;
+}
+
+void CHandheldApp::StopHeartbeatAndChat() {
+  network_.setGroupMembers(nullptr, nullptr);
+  if (heartbeat_) heartbeat_->StopHeartbeat();
+  if (chatTransport_) chatTransport_->StopChat();
+}
+
+void CHandheldApp::EmptyDeskList() {
+  if (frame_) frame_->deskTable().Clear();
+}
+
+void CHandheldApp::WriteUserName(const std::string& name8) {
+  if (store_) deskwand::WriteUserName(*store_, name8);
+}
+
+void CHandheldApp::WriteSetting(const char* valueName, uint32_t value) {
+  if (store_) deskwand::WriteSetting(*store_, valueName, value);
+}
+
+// --- key pre-translation ---
+
+bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !keyRouter_) return false;
+  // A key event travels from the focus widget up to its window; route it once.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus ? widget != focus : !widget->isWindow()) return false;
+
+  auto* key = static_cast<QKeyEvent*>(event);
+  const uint32_t modifiers = static_cast<uint32_t>(key->modifiers().toInt());
+  const bool mainWindow = frame_ && widget->window() == frame_.data();
+  if (type == QEvent::KeyPress)
+    return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
+                                key->isAutoRepeat(), mainWindow);
+  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), mainWindow);
+}
+
+// --- the dialogs of the toolbar ---
+
+void CHandheldApp::RunChat(QWidget* parent) {
+  if (!chatTransport_ || !frame_) return;
+  ChatWindowCorePorts ports(chat_, *chatTransport_, *deskLink_, frame_->timers(), *frame_);
+  CChatDlg dialog(ports, chatDraft_, parent);
+  dialog.exec();
+}
+
+void CHandheldApp::RunSettings(QWidget* parent) {
+  if (!frame_) return;
+  if (!store_) {
+    prompter_->ask(Prompt{"The settings cannot be stored:\nno settings file could be opened.",
+                          "Deskwand", Buttons::Ok, Icon::Exclamation, prompter_->errorBoxOwner()});
+    return;
+  }
+  SettingsCorePorts ports(SettingsWiring{*store_, *connection_, chat_, *lookup_, *keys_,
+                                         frame_->timers(), frame_->logic(), *frame_});
+  CSettingsSheet sheet(settings_, ports, learning_, parent);
+  sheet.exec();
+}
+
+void CHandheldApp::RunHelp(QWidget* parent, bool desksListPage) {
+  CMainHelpSheet sheet(parent, !desksListPage);
+  sheet.exec();
+}
+
+}  // namespace deskwand

@@ -1,0 +1,168 @@
+#pragma once
+// The application object: owns every core object of the run, brings the
+// program up and down in its order (StartUp), creates the main window, and
+// pre-translates every key event of every window (KeyPreTranslator) before
+// the window sees it. It serves the main window's requests for the heartbeat,
+// chat, desk table and settings store (MainFrameServices).
+//
+// Use: after QApplication, construct with the options, call InitInstance();
+// when it returns true run the event loop; destroying the object shuts down.
+// Threads: UI thread.
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "chat/ChatLinks.h"
+#include "chat/ChatTransport.h"
+#include "chat/ChatWindow.h"
+#include "desk/ClientConnection.h"
+#include "desk/ClientConnectionLink.h"
+#include "desk/DeviceFacts.h"
+#include "platform/KeyStates.h"
+#include "discovery/ClientConnectionControl.h"
+#include "discovery/HeartbeatService.h"
+#include "discovery/HostLookup.h"
+#include "discovery/Network.h"
+#include "discovery/NetworkWaitRunner.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/Sounds.h"
+#include "platform/qt/QtMessageTarget.h"
+#include "settings/LearnSession.h"
+#include "app/KeyPreTranslator.h"
+#include "app/KeyRouter.h"
+#include "app/MainFrameLogic.h"
+#include "store/RegistryStore.h"
+#include "store/Settings.h"
+#include "app/StartUp.h"
+#include "wakeup/WakeupEndpoint.h"
+#include "wakeup/WakeupRegistration.h"
+
+namespace deskwand {
+
+class CMainFrame;
+
+struct AppOptions {
+  std::optional<uint32_t> address;    // --address, network order
+  std::string settingsPath;           // --settings
+  int scale = 1;                      // --scale
+  std::optional<uint32_t> connectTo;  // --connect, network order
+};
+
+// Parts of the system that tests replace; unset ones are the real thing.
+struct AppEnvironment {
+  Prompter* prompter = nullptr;
+  Sounds* sounds = nullptr;
+  Clock* clock = nullptr;
+  HostLookup* hostLookup = nullptr;
+  NetworkWaitRunner* networkWait = nullptr;
+  std::optional<DeviceFacts> device;  // the device start-up finds
+  std::string programPath;            // where the program file is
+  std::string wakeupFolder;           // the per-user folder of the wake-up endpoint
+};
+
+class CHandheldApp final : public QObject, public StartUpSystem, public MainFrameServices {
+ public:
+  CHandheldApp(AppOptions options, AppEnvironment environment = {});
+  ~CHandheldApp() override;
+  CHandheldApp(const CHandheldApp&) = delete;
+  CHandheldApp& operator=(const CHandheldApp&) = delete;
+
+  // Start-up in its order; false when the program is to end (its message shown).
+  bool InitInstance();
+
+  CMainFrame* mainFrame() const;
+  ClientConnection* connection() const { return connection_.get(); }
+  Settings& settings() { return settings_; }
+  const DeviceFacts& facts() const { return facts_; }
+  Prompter& prompter() { return *prompter_; }
+  QtMessageTarget& mainTarget() { return target_; }
+  Network& network() { return network_; }
+  ChatState& chatState() { return chat_; }
+  RegistryStore* store() const { return store_.get(); }
+  KeyPreTranslator* keyPreTranslator() const { return keys_.get(); }
+  const StartUp& startUp() const { return startUp_; }
+
+  // --- StartUpSystem ---
+  bool InitSocketLayer() override;
+  bool InitNetwork() override;
+  DisplayProperties DisplayProps() override;
+  void ScreenSize(uint32_t& width, uint32_t& height) override;
+  std::string OemInfo() override;
+  void OsVersion(uint32_t& major, uint32_t& minor) override;
+  bool CreateMainWindow() override;
+  std::string ProgramPath() override;
+  bool RegisterWakeup(const std::string& path) override;
+  void UnregisterWakeup(const std::string& path) override;
+  void ReadButtonCodes() override;
+  void DeleteConnection() override;
+
+  // --- MainFrameServices ---
+  void OnDeskHeard(const WindowMessage& message) override;
+  void OnHeartbeatSent() override;
+  void OnDeskLink(uint32_t address, bool connected) override;
+  void OnNetworkResume(uint32_t waits) override;
+  void ReadCreationSettings() override;
+  void StartHeartbeatAndChat() override;
+  void ClearMainWindowHandle() override;
+  void SetNetworkStop() override;
+  void StopHeartbeatAndChat() override;
+  void EmptyDeskList() override;
+  void WriteUserName(const std::string& name8) override;
+  void WriteSetting(const char* valueName, uint32_t value) override;
+
+ protected:
+  // PreTranslateMessage for the key events of every window.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class ChatTimers;
+  class ChatGroup;
+
+  void OpenStore();
+  void RunChat(QWidget* parent);
+  void RunSettings(QWidget* parent);
+  void RunHelp(QWidget* parent, bool desksListPage);
+
+  AppOptions options_;
+  AppEnvironment env_;
+  std::unique_ptr<Prompter> ownPrompter_;
+  std::unique_ptr<Sounds> ownSounds_;
+  std::unique_ptr<HostLookup> ownLookup_;
+  std::unique_ptr<NetworkWaitRunner> ownWaitRunner_;
+  Prompter* prompter_;
+  Sounds* sounds_;
+  Clock* clock_;
+  HostLookup* lookup_;
+  NetworkWaitRunner* waitRunner_;
+
+  DeviceFacts device_;  // what the system reports
+  DeviceFacts facts_;   // what start-up found
+  Settings settings_;
+  std::unique_ptr<RegistryStore> store_;
+  KeyStates keyStates_;
+  ChatState chat_;
+  QtMessageTarget target_;
+  Network network_;
+  std::unique_ptr<ClientConnection> connection_;
+  std::unique_ptr<ClientConnectionLink> deskLink_;
+  std::unique_ptr<ClientConnectionControl> connectionControl_;
+  std::unique_ptr<ChatDeskLinkOf<ClientConnection>> chatDesk_;
+  std::unique_ptr<KeyPreTranslator> keys_;
+  std::unique_ptr<KeyRouter> keyRouter_;
+  std::unique_ptr<WakeupEndpoint> wakeupEndpoint_;
+  std::unique_ptr<FileWakeupRegistration> wakeupRegistration_;
+  ChatDraft chatDraft_;
+  LearningState learning_;
+  std::unique_ptr<HeartbeatService> heartbeat_;
+  std::unique_ptr<ChatTimers> chatTimers_;
+  std::unique_ptr<ChatTransport> chatTransport_;
+  std::unique_ptr<ChatGroup> chatGroup_;
+  QPointer<CMainFrame> frame_;
+  StartUp startUp_;
+};
+
+}  // namespace deskwand

@@ -1,0 +1,472 @@
+#include "app/qt/CMainFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "discovery/qt/CDesksList.h"
+#include "platform/qt/FaceLayout.h"
+#include "platform/qt/MenuBar.h"
+#include "platform/qt/QtInputPanel.h"
+#include "platform/qt/QtPrompter.h"
+#include "platform/qt/QtWindowTimers.h"
+#include "resources/main/Images.h"
+#include "app/qt/CLostConnectionDlg.h"
+
+namespace deskwand {
+
+// The client area while the desk screen is shown: the frame buffer's view
+// rows as they are in memory (a QImage over the same bytes, never copied
+// into an image of its own), and the pen.
+class DeskScreenView final : public QWidget {
+ public:
+  DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, InputForwarder& input, int scale,
+                 QWidget* parent)
+      : QWidget(parent),
+        frame_(frame),
+        painter_(painter),
+        input_(input),
+        scale_(scale),
+        image_(frame.bits(), frame.memoryWidth(), frame.memoryHeight(), frame.bytesPerLine(),
+               QImage::Format_RGB16) {
+    setObjectName(QStringLiteral("deskScreen"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // A repaint that no drawing asked for (the face uncovered, a dialog
+    // closed) restores the whole view from the screen image first.
+    if (!frame_.takeChanged()) {
+      // Held as changed meanwhile, so this drawing does not ask for yet another repaint.
+      frame_.holdChanged();
+      painter_.PaintScreen(false);
+      frame_.takeChanged();
+    }
+    QPainter p(this);
+    auto pixels = frame_.lockPixels();
+    if (frame_.layout() == FrameLayout::Landscape320x240) {
+      // Portrait (x, y) lies at memory (y, 239 - x): turn the landscape memory upright.
+      p.scale(double(width()) / kFaceWidth, double(height()) / kClientHeight);
+      p.translate(0, -kViewTop);
+      p.setTransform(QTransform(0, 1, -1, 0, kFaceWidth, 0), true);
+      p.drawImage(0, 0, image_);
+      return;
+    }
+    // The view rows of the display, shown at the widget's size.
+    const int factor = frame_.displayWidth() / kFaceWidth;
+    const QRect view(0, kViewTop * factor, kFaceWidth * factor, kClientHeight * factor);
+    if (view.size() == size())
+      p.drawImage(QPoint(0, 0), image_, view);
+    else
+      p.drawImage(rect(), image_, view);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = logical(e);
+    input_.PenDown(at.x(), at.y());
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const QPoint at = logical(e);
+    input_.PenMove(at.x(), at.y());
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = logical(e);
+    input_.PenUp(at.x(), at.y());
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = logical(e);
+    input_.DoubleTap(at.x(), at.y());
+  }
+
+ private:
+  QPoint logical(QMouseEvent* e) const {
+    const QPoint p = e->position().toPoint();
+    return QPoint(p.x() / scale_, p.y() / scale_);
+  }
+
+  FrameBuffer& frame_;
+  ScreenPainter& painter_;
+  InputForwarder& input_;
+  int scale_;
+  QImage image_;
+};
+
+namespace {
+
+struct ToolButton {
+  uint32_t command;
+  const char* tooltip;  // nullptr: none
+  bool checkable;
+};
+
+// Bitmap 128 in button order; a separator follows the third.
+constexpr ToolButton kToolbar[12] = {
+    {cmd::kViews, "Views", false},
+    {cmd::kCursorResolution, "Cursor Resolution", false},
+    {cmd::kRefresh, "Refresh Screen", false},
+    {cmd::kSwitchFaces, "Available Desks / Control Desk", false},
+    {cmd::kChat, "Chat", false},
+    {cmd::kSettings, "Settings", false},
+    {cmd::kVersionInfo, "Versioninfo", false},
+    {cmd::kHelp, "Help", false},
+    {cmd::kShortcuts, "", true},
+    {cmd::kKeyboard, "Keyboard", false},
+    {cmd::kUnused1, nullptr, false},
+    {cmd::kUnused2, nullptr, false},
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(MainFrameDeps deps)
+    : deps_(std::move(deps)),
+      inputPanel_(QtInputPanel::Of()),
+      timers_(new QtWindowTimers([this](uint32_t id) { OnTimer(id); }, this)) {
+  setObjectName(QStringLiteral("mainFrame"));
+  setWindowTitle(QString::fromUtf8(kMainTitle));
+  setAttribute(Qt::WA_QuitOnClose);
+  frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
+  frame_->fill(0);
+  painter_ = std::make_unique<ScreenPainter>(
+      deps_.connection.screenShown, deskFaceShown_, deps_.connection.connectionLock(),
+      deps_.connection.screenBuffer(), frame_.get(), deps_.facts, view_, deps_.target);
+  input_ = std::make_unique<InputForwarder>(deps_.desk, deps_.settings, deps_.connection.loggedIn,
+                                            deps_.clock, deps_.sounds, *timers_, deps_.keys,
+                                            inputPanel_);
+  logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.desk, *input_,
+                                            deps_.settings, deps_.facts, deps_.prompter,
+                                            deps_.sounds, inputPanel_, deps_.connection.screenShown,
+                                            deskFaceShown_, deps_.connection.terminating);
+}
+
+CMainFrame::~CMainFrame() {
+  if (created_ && !destroyed_) DestroyWindow();
+}
+
+QWidget* CMainFrame::deskScreen() const {
+  return screen_;
+}
+
+bool CMainFrame::Create() {
+  auto* face = new FaceLayout(this, QString::fromUtf8(kMainTitle));
+  const int s = face->scale();
+  connect(face->navigationBar(), &NavigationBar::okPressed, this,
+          [this] { logic_->OnCommand(cmd::kOk); });
+  menuBar_ = CreateMenuBar(this);
+  if (!menuBar_) return false;
+  BuildToolbar();
+
+  // The client area: the desk screen underneath, the label and list over it.
+  QWidget* body = face->body();
+  screen_ = new DeskScreenView(*frame_, *painter_, *input_, s, body);
+  screen_->setGeometry(0, 0, kFaceWidth * s, kClientHeight * s);
+  label_ = new QLabel(QStringLiteral(" Available Desks:"), body);
+  label_->setObjectName(QStringLiteral("desksLabel"));
+  label_->setTextFormat(Qt::PlainText);
+  label_->setAutoFillBackground(true);
+  QPalette white = label_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  white.setColor(QPalette::WindowText, Qt::black);
+  label_->setPalette(white);
+  QFont bold = label_->font();
+  bold.setBold(true);
+  bold.setPixelSize(11 * s);
+  label_->setFont(bold);
+  label_->setGeometry(0, 0, kFaceWidth * s, 20 * s);
+  list_ = new CDesksList(s, body);
+  list_->setGeometry(0, 20 * s, kFaceWidth * s, (kClientHeight - 20) * s);
+  connect(list_, &CDesksList::deskTapped, this, &CMainFrame::OnDeskTap);
+  view_.setClientSize(kFaceWidth, kClientHeight);
+
+  deskTable_ = std::make_unique<DeskTable>(DeskTableLinks{
+      deps_.clock, *list_, deps_.connectionControl, *this, *this, deps_.rejoinInProgress});
+  // The desk screen reaches the window without the UI thread copying it: the
+  // drawing thread marks the frame changed and the view repaints from it.
+  // The callback is cleared before the view goes, and no drawing thread runs then.
+  frame_->setChangedCallback([view = static_cast<QWidget*>(screen_)] {
+    QMetaObject::invokeMethod(
+        view, [view] { view->update(); }, Qt::QueuedConnection);
+  });
+  deps_.connection.setPresenter(painter_.get());
+  // Connect shows the wait cursor and enables 32900 once both channels are open.
+  ConnectHooks hooks;
+  hooks.waitCursor = [](bool on) {
+    if (on)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+  hooks.enableCommand = [this](uint32_t command) { logic_->EnableCommand(command, true); };
+  deps_.connection.setHooks(std::move(hooks));
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
+  qApp->installEventFilter(this);
+  deps_.target.attach([this](const WindowMessage& m) { return OnMessage(m); });
+  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) prompter->setMainWindow(this);
+  logic_->OnCreate();
+  created_ = true;
+  return true;
+}
+
+void CMainFrame::BuildToolbar() {
+  const int s = FaceScale();
+  for (int i = 0; i < 12; ++i) {
+    const ToolButton& b = kToolbar[i];
+    menuBar_->addButton(static_cast<int>(b.command), QIcon(ToolbarImage(i, s)),
+                        b.tooltip ? QString::fromUtf8(b.tooltip) : QString(), true, b.checkable);
+    if (i == 2) menuBar_->addSeparator();
+  }
+  connect(menuBar_, &MenuBar::commandTriggered, this,
+          [this](int command) { logic_->OnCommand(static_cast<uint32_t>(command)); });
+}
+
+void CMainFrame::ConnectWhenListed(uint32_t addressNetworkOrder) {
+  pendingConnect_ = addressNetworkOrder;
+  TryPendingConnect();
+}
+
+void CMainFrame::TryPendingConnect() {
+  if (!pendingConnect_ || !deskTable_) return;
+  const auto entries = deskTable_->entries();
+  for (size_t row = 0; row < entries.size(); ++row) {
+    if (entries[row].address != *pendingConnect_) continue;
+    pendingConnect_.reset();
+    OnDeskTap(static_cast<int>(row), QPoint());
+    return;
+  }
+}
+
+int64_t CMainFrame::OnMessage(const WindowMessage& message) {
+  const int64_t result = logic_->OnMessage(message);
+  if (message.id == WM_DESK_HEARD && pendingConnect_) {
+    // Tapped from a queued call, so the heartbeat's own handling ends first.
+    QMetaObject::invokeMethod(
+        this, [this] { TryPendingConnect(); }, Qt::QueuedConnection);
+  }
+  return result;
+}
+
+void CMainFrame::OnTimer(uint32_t id) {
+  logic_->OnTimer(id);
+}
+
+void CMainFrame::OnDeskTap(int row, QPoint point) {
+  std::lock_guard lock(deskTable_->lock());
+  if (row < 0) return;
+  const auto entry = deskTable_->entryAt(static_cast<size_t>(row));
+  if (!entry) return;
+  const auto connected = deps_.connectionControl.connectedDeskAddress();
+  if (connected && *connected == entry->address) {
+    const int s = FaceScale();
+    const QPoint at = mapToGlobal(QPoint(point.x(), point.y() + 50 * s));
+    bool chosen = false;
+    if (runDisconnectMenu) {
+      chosen = runDisconnectMenu(at);
+    } else {
+      QMenu menu(this);
+      QAction* disconnect = menu.addAction(QStringLiteral("Disconnect"));
+      menu.ensurePolished();
+      const QPoint centred(at.x(), at.y() - menu.sizeHint().height() / 2);
+      chosen = menu.exec(centred) == disconnect;
+    }
+    if (chosen) logic_->OnCommand(cmd::kDisconnect);
+    return;
+  }
+  deps_.connection.Connect(entry->address, false);
+  list_->repaint();
+}
+
+void CMainFrame::OnKeyMessage(const KeyMessage& message) {
+  switch (message.kind) {
+    case KeyMessageKind::KeyDown:
+      input_->KeyDown(message.code);
+      break;
+    case KeyMessageKind::Char:
+      input_->Char(static_cast<uint16_t>(message.code));
+      break;
+    case KeyMessageKind::KeyUp:
+      input_->KeyUp(message.code);
+      break;
+  }
+}
+
+bool CMainFrame::IsDeskListVisible() {
+  return list_ && list_->isVisible();
+}
+
+void CMainFrame::ShowDeskList(bool shown) {
+  if (!list_) return;
+  label_->setVisible(shown);
+  list_->setVisible(shown);
+  if (shown) {
+    label_->repaint();
+    list_->repaint();
+  } else {
+    screen_->update();
+    screen_->setFocus();
+  }
+}
+
+void CMainFrame::ScrollDeskList(bool up) {
+  if (list_) list_->scrollOneLine(up);
+}
+
+void CMainFrame::SetNavigationTitle(const std::string& title) {
+  if (auto* face = FaceLayout::Of(this))
+    face->navigationBar()->setTitle(QString::fromStdString(title));
+}
+
+QString CMainFrame::navigationTitle() const {
+  auto* face = FaceLayout::Of(this);
+  return face ? face->navigationBar()->title() : QString();
+}
+
+void CMainFrame::Repaint() {
+  repaint();
+}
+
+void CMainFrame::ApplyToolbar(const ToolbarState& toolbar) {
+  if (!menuBar_) return;
+  const int s = FaceScale();
+  for (const ToolButton& b : kToolbar)
+    menuBar_->setCommandEnabled(static_cast<int>(b.command), toolbar.isEnabled(b.command));
+  menuBar_->setCommandEnabled(static_cast<int>(cmd::kCursorResolutionAlt),
+                              toolbar.isEnabled(cmd::kCursorResolutionAlt));
+  if (toolbar.resolutionIcon != shownImage(cmd::kCursorResolution)) {
+    menuBar_->setImage(static_cast<int>(cmd::kCursorResolution),
+                       toolbar.resolutionIcon ? QIcon(ResourceIcon(toolbar.resolutionIcon, s))
+                                              : QIcon(ToolbarImage(1, s)));
+    shownImages_[cmd::kCursorResolution] = toolbar.resolutionIcon;
+  }
+  if (toolbar.shortcutIcon != shownImage(cmd::kShortcuts)) {
+    menuBar_->setImage(static_cast<int>(cmd::kShortcuts),
+                       toolbar.shortcutIcon ? QIcon(ResourceIcon(toolbar.shortcutIcon, s))
+                                            : QIcon(ToolbarImage(8, s)));
+    shownImages_[cmd::kShortcuts] = toolbar.shortcutIcon;
+  }
+  menuBar_->setChecked(static_cast<int>(cmd::kShortcuts), toolbar.shortcutPressed);
+  menuBar_->update();
+}
+
+uint32_t CMainFrame::shownImage(uint32_t command) const {
+  auto it = shownImages_.find(command);
+  return it == shownImages_.end() ? 0 : it->second;
+}
+
+void CMainFrame::RunChatDialog() {
+  if (deps_.runChat) deps_.runChat(this);
+}
+
+void CMainFrame::RunSettingsSheet() {
+  if (deps_.runSettings) deps_.runSettings(this);
+}
+
+void CMainFrame::RunHelpSheet(bool desksListPage) {
+  if (deps_.runHelp) deps_.runHelp(this, desksListPage);
+}
+
+void CMainFrame::Close() {
+  closing_ = true;
+  close();
+}
+
+void CMainFrame::Hide() {
+  hide();
+}
+
+int CMainFrame::runLostConnection(uint32_t address) {
+  CLostConnectionDlg dialog(address, deps_.facts, deps_.target, deps_.ownAddressUnchanged, this);
+  lostDialog_ = &dialog;
+  const int result = dialog.exec();
+  lostDialog_ = nullptr;
+  return result;
+}
+
+std::optional<uint32_t> CMainFrame::lostConnectionWaitsFor() {
+  if (!lostDialog_) return std::nullopt;
+  return lostDialog_->deskAddress();
+}
+
+void CMainFrame::endLostConnection(int result) {
+  if (lostDialog_) lostDialog_->done(result);
+}
+
+void CMainFrame::connectionLost(uint32_t address) {
+  logic_->ConnectionLost(address);
+}
+
+void CMainFrame::switchFaces() {
+  logic_->SwitchFaces();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  // A dialog or box that goes does not always give the focus back (no window
+  // manager, or the focus passes to no window): its coming and going updates
+  // the foreground as a focus change does.
+  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && watched != this &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+    QMetaObject::invokeMethod(this, [this] { UpdateForeground(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+QWidget* CMainFrame::ForegroundWindow() {
+  // The modal dialog or box on top; else the active window, unless it has
+  // gone (the application keeps a hidden window active until the focus moves).
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* active = QApplication::activeWindow();
+  return active && active->isVisible() ? active : nullptr;
+}
+
+void CMainFrame::UpdateForeground() {
+  // The foreground window in face coordinates, when it is one of ours but not this one.
+  QWidget* active = ForegroundWindow();
+  if (!active || active == this) {
+    view_.setForeground(std::nullopt);
+    // What a dialog or box covered was not drawn meanwhile: restore it.
+    if (screen_ && screen_->isVisible()) screen_->update();
+    return;
+  }
+  const int s = FaceScale();
+  const QRect r = active->frameGeometry().translated(-mapToGlobal(QPoint(0, 0)));
+  view_.setForeground(
+      ScreenRect{r.left() / s, r.top() / s, (r.right() + 1) / s, (r.bottom() + 1) / s});
+}
+
+bool CMainFrame::event(QEvent* e) {
+  // The handheld hid its Start icon on activation; there is nothing to hide here.
+  return QWidget::event(e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  // Closing from the window system asks the exit question like the OK button.
+  if (!closing_ && created_ && !destroyed_) {
+    e->ignore();
+    logic_->OnCommand(cmd::kOk);
+    return;
+  }
+  if (created_ && !destroyed_) DestroyWindow();
+  e->accept();
+}
+
+void CMainFrame::DestroyWindow() {
+  destroyed_ = true;
+  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) {
+    prompter->setMainWindow(nullptr);
+    prompter->refuseWorkerBoxes();
+  }
+  logic_->DestroyWindow();
+  deps_.connection.setPresenter(nullptr);
+  frame_->setChangedCallback({});
+  timers_->killAll();
+  logic_->WriteSettingsAtExit();
+}
+
+}  // namespace deskwand

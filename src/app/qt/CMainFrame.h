@@ -1,0 +1,166 @@
+#pragma once
+// Deskwand's one top-level window: the handheld face with the navigation bar,
+// the client area (the desks label and list, or the desk screen shown straight
+// from the frame buffer) and the menu bar with the toolbar. It decides
+// nothing: window messages, commands, timers and input go to MainFrameLogic,
+// the desk table and the input forwarder; their results come back through
+// the MainFrameView calls. It owns the desk table, the frame buffer with its
+// painter, the input forwarder and the window's timers.
+//
+// Threads: UI thread. Worker threads reach it only through its MessageTarget.
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desk/ClientConnection.h"
+#include "desk/DeskLink.h"
+#include "desk/DeviceFacts.h"
+#include "desk/FrameBuffer.h"
+#include "desk/InputForwarder.h"
+#include "platform/KeyStates.h"
+#include "desk/ScreenPainter.h"
+#include "desk/ViewGeometry.h"
+#include "discovery/DeskTable.h"
+#include "discovery/LostConnectionDialogs.h"
+#include "discovery/MainWindowActions.h"
+#include "platform/Clock.h"
+#include "platform/Prompter.h"
+#include "platform/Sounds.h"
+#include "platform/qt/QtMessageTarget.h"
+#include "app/MainFrameLogic.h"
+#include "store/Settings.h"
+#include "platform/VirtualKeys.h"
+
+class QLabel;
+
+namespace deskwand {
+
+class CDesksList;
+class CLostConnectionDlg;
+class DeskScreenView;
+class MenuBar;
+class QtInputPanel;
+class QtWindowTimers;
+
+// What the main window works with; everything outlives the window.
+struct MainFrameDeps {
+  Prompter& prompter;
+  Sounds& sounds;
+  Clock& clock;
+  Settings& settings;
+  DeviceFacts& facts;
+  QtMessageTarget& target;  // the window's mailbox (attached at creation)
+  ClientConnection& connection;
+  DeskLink& desk;
+  DeskConnectionControl& connectionControl;
+  KeyStates& keys;
+  MainFrameServices& services;
+  const std::atomic<bool>& rejoinInProgress;
+  // One look-up without waiting: is the own address still the start-up one?
+  std::function<bool()> ownAddressUnchanged;
+  // The dialogs the toolbar opens (modal runs); unset ones do nothing.
+  std::function<void(QWidget* parent)> runChat;
+  std::function<void(QWidget* parent)> runSettings;
+  std::function<void(QWidget* parent, bool desksListPage)> runHelp;
+};
+
+class CMainFrame final : public QWidget,
+                         public MainFrameView,
+                         public LostConnectionDialogs,
+                         public MainWindowActions {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(MainFrameDeps deps);
+  ~CMainFrame() override;
+
+  // The creation steps (WM_CREATE); false when the window cannot be made.
+  bool Create();
+  // Taps the desk with this address as soon as it is in the list.
+  void ConnectWhenListed(uint32_t addressNetworkOrder);
+
+  // A key message that the pre-translation passed on to this window.
+  void OnKeyMessage(const KeyMessage& message);
+
+  // --- MainFrameView ---
+  bool IsDeskListVisible() override;
+  void ShowDeskList(bool shown) override;
+  void ScrollDeskList(bool up) override;
+  void SetNavigationTitle(const std::string& title) override;
+  void Repaint() override;
+  void ApplyToolbar(const ToolbarState& toolbar) override;
+  void RunChatDialog() override;
+  void RunSettingsSheet() override;
+  void RunHelpSheet(bool desksListPage) override;
+  void Close() override;
+  void Hide() override;
+
+  // --- LostConnectionDialogs ---
+  int runLostConnection(uint32_t address) override;
+  std::optional<uint32_t> lostConnectionWaitsFor() override;
+  void endLostConnection(int result) override;
+
+  // --- MainWindowActions ---
+  void connectionLost(uint32_t address) override;
+  void switchFaces() override;
+
+  // Parts, for the application object and tests.
+  MainFrameLogic& logic() { return *logic_; }
+  DeskTable& deskTable() { return *deskTable_; }
+  CDesksList* desksList() const { return list_; }
+  QLabel* desksLabel() const { return label_; }
+  MenuBar* menuBar() const { return menuBar_; }
+  QtWindowTimers& timers() { return *timers_; }
+  FrameBuffer& frameBuffer() { return *frame_; }
+  ViewGeometry& viewGeometry() { return view_; }
+  QWidget* deskScreen() const;
+  InputForwarder& input() { return *input_; }
+  QString navigationTitle() const;
+  // The toolbar picture currently shown for a resource id (264-266, 305, 306;
+  // 0 for the bitmap's own), by command.
+  uint32_t shownImage(uint32_t command) const;
+  // Command 32779 pop-up for the connected desk; tests replace the menu run.
+  std::function<bool(QPoint globalPos)> runDisconnectMenu;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void OnDeskTap(int row, QPoint point);
+  void TryPendingConnect();
+  int64_t OnMessage(const WindowMessage& message);
+  void OnTimer(uint32_t id);
+  static QWidget* ForegroundWindow();
+  void UpdateForeground();
+  void DestroyWindow();
+
+  MainFrameDeps deps_;
+  QtInputPanel& inputPanel_;
+  QtWindowTimers* timers_;
+  std::unique_ptr<FrameBuffer> frame_;
+  ViewGeometry view_;
+  // True while the desk screen has replaced the desks list (set and cleared
+  // by logic_ on the UI thread, read by painter_ on the receive thread).
+  std::atomic<bool> deskFaceShown_{false};
+  std::unique_ptr<ScreenPainter> painter_;
+  std::unique_ptr<InputForwarder> input_;
+  std::unique_ptr<DeskTable> deskTable_;
+  std::unique_ptr<MainFrameLogic> logic_;
+  MenuBar* menuBar_ = nullptr;
+  QLabel* label_ = nullptr;
+  CDesksList* list_ = nullptr;
+  DeskScreenView* screen_ = nullptr;
+  QPointer<CLostConnectionDlg> lostDialog_;
+  std::optional<uint32_t> pendingConnect_;
+  std::map<uint32_t, uint32_t> shownImages_;
+  bool created_ = false;
+  bool destroyed_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace deskwand

@@ -1,0 +1,75 @@
+// deskwand: the remote for lighting control desks.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+#include "platform/Text.h"
+#include "app/qt/CHandheldApp.h"
+
+namespace {
+
+bool ParseAddress(const QString& text, uint32_t& out) {
+  return deskwand::TextToIp(text.toStdString(), out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("deskwand"));
+  QApplication::setApplicationVersion(QStringLiteral("5.80"));
+  QApplication::setQuitOnLastWindowClosed(true);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Deskwand: the remote for lighting control desks."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  QCommandLineOption address(QStringLiteral("address"),
+                             QStringLiteral("Work on this IPv4 address (a loopback address too)."),
+                             QStringLiteral("ADDRESS"));
+  QCommandLineOption settings(QStringLiteral("settings"),
+                              QStringLiteral("Keep the settings in this file."),
+                              QStringLiteral("PATH"));
+  QCommandLineOption scale(QStringLiteral("scale"),
+                           QStringLiteral("1: 240 x 320; 2: high-resolution mode, 480 x 640."),
+                           QStringLiteral("1|2"), QStringLiteral("1"));
+  QCommandLineOption connect(QStringLiteral("connect"),
+                             QStringLiteral("Connect to this desk as soon as it is listed."),
+                             QStringLiteral("ADDRESS"));
+  parser.addOptions({address, settings, scale, connect});
+  parser.process(qt);
+
+  deskwand::AppOptions options;
+  if (parser.isSet(address)) {
+    uint32_t a = 0;
+    if (!ParseAddress(parser.value(address), a)) {
+      std::fprintf(stderr, "deskwand: --address needs an IPv4 address\n");
+      return 2;
+    }
+    options.address = a;
+  }
+  if (parser.isSet(connect)) {
+    uint32_t a = 0;
+    if (!ParseAddress(parser.value(connect), a)) {
+      std::fprintf(stderr, "deskwand: --connect needs an IPv4 address\n");
+      return 2;
+    }
+    options.connectTo = a;
+  }
+  const QString scaleText = parser.value(scale);
+  if (scaleText != QLatin1String("1") && scaleText != QLatin1String("2")) {
+    std::fprintf(stderr, "deskwand: --scale is 1 or 2\n");
+    return 2;
+  }
+  options.scale = scaleText.toInt();
+  options.settingsPath = parser.value(settings).toStdString();
+
+  int result = 0;
+  {
+    deskwand::CHandheldApp app(options);
+    if (!app.InitInstance()) return 1;
+    result = QApplication::exec();
+  }
+  return result;
+}

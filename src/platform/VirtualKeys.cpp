@@ -1,0 +1,200 @@
+#include "platform/VirtualKeys.h"
+
+namespace deskwand {
+
+namespace {
+
+constexpr uint32_t kLongPressCodes[4] = {0xC7, 0xC8, 0xC3, 0xCA};
+
+uint32_t KeypadKey(int qtKey) {
+  if (qtKey >= '0' && qtKey <= '9') return 0x60 + static_cast<uint32_t>(qtKey - '0');
+  switch (qtKey) {
+    case '*':
+      return 0x6A;
+    case '+':
+      return 0x6B;
+    case ',':
+      return 0x6C;
+    case '-':
+      return 0x6D;
+    case '.':
+      return 0x6E;
+    case '/':
+      return 0x6F;
+    default:
+      return 0;
+  }
+}
+
+// Printable keys by their unshifted key on a US keyboard: letters and digits
+// are their own codes, punctuation the usual OEM codes.
+uint32_t PrintableKey(int qtKey) {
+  if ((qtKey >= 'A' && qtKey <= 'Z') || (qtKey >= '0' && qtKey <= '9') || qtKey == ' ') {
+    return static_cast<uint32_t>(qtKey);
+  }
+  switch (qtKey) {
+    case ')':
+      return 0x30;
+    case '!':
+      return 0x31;
+    case '@':
+      return 0x32;
+    case '#':
+      return 0x33;
+    case '$':
+      return 0x34;
+    case '%':
+      return 0x35;
+    case '^':
+      return 0x36;
+    case '&':
+      return 0x37;
+    case '*':
+      return 0x38;
+    case '(':
+      return 0x39;
+    case ';':
+    case ':':
+      return 0xBA;
+    case '=':
+    case '+':
+      return 0xBB;
+    case ',':
+    case '<':
+      return 0xBC;
+    case '-':
+    case '_':
+      return 0xBD;
+    case '.':
+    case '>':
+      return 0xBE;
+    case '/':
+    case '?':
+      return 0xBF;
+    case '`':
+    case '~':
+      return 0xC0;
+    case '[':
+    case '{':
+      return 0xDB;
+    case '\\':
+    case '|':
+      return 0xDC;
+    case ']':
+    case '}':
+      return 0xDD;
+    case '\'':
+    case '"':
+      return 0xDE;
+    default:
+      return 0;
+  }
+}
+
+uint32_t SpecialKey(int qtKey) {
+  switch (qtKey) {
+    case qtkey::Escape:
+      return 0x1B;
+    case qtkey::Tab:
+    case qtkey::Backtab:
+      return VK_TAB;
+    case qtkey::Backspace:
+      return VK_BACK;
+    case qtkey::Return:
+      return VK_RETURN;
+    case qtkey::Enter:
+      return VK_F23;  // the centre button
+    case qtkey::Insert:
+      return 0x2D;
+    case qtkey::Delete:
+      return 0x2E;
+    case 0x01000008:
+      return 0x13;  // Pause
+    case 0x01000009:
+      return 0x2C;  // Print
+    case 0x0100000b:
+      return 0x0C;  // Clear
+    case qtkey::Home:
+      return 0x24;
+    case qtkey::End:
+      return 0x23;
+    case qtkey::Left:
+      return VK_LEFT;
+    case qtkey::Up:
+      return VK_UP;
+    case qtkey::Right:
+      return VK_RIGHT;
+    case qtkey::Down:
+      return VK_DOWN;
+    case qtkey::PageUp:
+      return 0x21;
+    case qtkey::PageDown:
+      return 0x22;
+    case qtkey::Shift:
+      return 0x10;
+    case qtkey::Control:
+      return 0x11;
+    case qtkey::Alt:
+    case 0x01001103:
+      return 0x12;  // Alt, AltGr
+    case 0x01000022:
+      return 0x5B;  // Meta
+    case qtkey::CapsLock:
+      return 0x14;
+    case 0x01000025:
+      return 0x90;  // Num Lock
+    case 0x01000026:
+      return 0x91;  // Scroll Lock
+    case 0x01000055:
+      return 0x5D;  // Menu
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers) {
+  if (qtKey >= qtkey::F9 && qtKey <= qtkey::F12) {
+    const int button = qtKey - qtkey::F9;
+    return (qtModifiers & qtkey::ShiftModifier) ? kLongPressCodes[button] : VK_APP1 + button;
+  }
+  if (qtKey >= qtkey::F1 && qtKey <= qtkey::F24) {
+    return 0x70 + static_cast<uint32_t>(qtKey - qtkey::F1);
+  }
+  if (qtModifiers & qtkey::KeypadModifier) {
+    if (uint32_t code = KeypadKey(qtKey)) return code;
+  }
+  if (uint32_t code = PrintableKey(qtKey)) return code;
+  return SpecialKey(qtKey);
+}
+
+KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_view text,
+                             bool autoRepeat) {
+  KeyMessages messages;
+  const uint32_t code = VirtualKeyFor(qtKey, qtModifiers);
+  if (code == VK_F23) {
+    // The handheld follows every centre-button key-down with Enter.
+    messages.push({KeyMessageKind::KeyDown, VK_F23, autoRepeat});
+    messages.push({KeyMessageKind::KeyDown, VK_RETURN, autoRepeat});
+    messages.push({KeyMessageKind::Char, 13, false});
+    messages.push({KeyMessageKind::KeyUp, VK_RETURN, false});
+    return messages;
+  }
+  if (code != 0) messages.push({KeyMessageKind::KeyDown, code, autoRepeat});
+  for (char16_t unit : text) {
+    if (unit != 0) messages.push({KeyMessageKind::Char, unit, false});
+  }
+  return messages;
+}
+
+KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat) {
+  KeyMessages messages;
+  if (autoRepeat) return messages;
+  if (const uint32_t code = VirtualKeyFor(qtKey, qtModifiers)) {
+    messages.push({KeyMessageKind::KeyUp, code, false});
+  }
+  return messages;
+}
+
+}  // namespace deskwand

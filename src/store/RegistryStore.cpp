@@ -1,0 +1,191 @@
+#include "store/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace deskwand {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS reg_keys ("
+    "  root INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE, class TEXT NOT NULL,"
+    "  PRIMARY KEY (root, path));"
+    "CREATE TABLE IF NOT EXISTS reg_values ("
+    "  root INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE,"
+    "  name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    "  PRIMARY KEY (root, path, name));";
+
+// A prepared statement that finalises itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  Statement& bind(int i, int64_t v) {
+    if (stmt_) sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& bind(int i, const std::string& text) {
+    if (stmt_)
+      sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bindBlob(int i, const std::vector<uint8_t>& data) {
+    // A zero-length blob must still be a blob, not NULL.
+    if (stmt_)
+      sqlite3_bind_blob(stmt_, i, data.empty() ? "" : static_cast<const void*>(data.data()),
+                        static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  sqlite3_stmt* get() { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Creates each missing folder of `folder` with mode 0700.
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty()) return true;
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i != folder.size() && folder[i] != '/') continue;
+    const std::string part = folder.substr(0, i);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates the file with mode 0600 before SQLite opens it (its journals copy
+// the file's mode), and narrows an existing file of ours to 0600.
+bool PrepareFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0) {
+    fchmod(fd, 0600);
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path, std::string* error) {
+  if (!MakeFolders(ParentFolder(path))) {
+    if (error) *error = ParentFolder(path) + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (!PrepareFile(path, error)) return nullptr;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+      SQLITE_OK) {
+    if (error) *error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (!Exec(db, "PRAGMA synchronous=FULL;") || !Exec(db, kSchema)) {
+    if (error) *error = path + ": " + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::unique_ptr<RegistryStore>(new RegistryStore(db));
+}
+
+RegistryStore::~RegistryStore() {
+  sqlite3_close(db_);
+}
+
+bool RegistryStore::KeyExists(RegRoot root, const std::string& path) {
+  return KeyClass(root, path).has_value();
+}
+
+std::optional<std::string> RegistryStore::KeyClass(RegRoot root, const std::string& path) {
+  Statement q(db_, "SELECT class FROM reg_keys WHERE root = ?1 AND path = ?2");
+  q.bind(1, static_cast<int64_t>(root)).bind(2, path);
+  if (q.step() != SQLITE_ROW) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+  return std::string(text ? text : "");
+}
+
+std::optional<RegValue> RegistryStore::QueryValue(RegRoot root, const std::string& path,
+                                                  const std::string& name) {
+  Statement q(db_, "SELECT type, data FROM reg_values WHERE root = ?1 AND path = ?2 AND name = ?3");
+  q.bind(1, static_cast<int64_t>(root)).bind(2, path).bind(3, name);
+  if (q.step() != SQLITE_ROW) return std::nullopt;
+  RegValue value;
+  value.type = static_cast<uint32_t>(sqlite3_column_int64(q.get(), 0));
+  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(q.get(), 1));
+  const int size = sqlite3_column_bytes(q.get(), 1);
+  if (data != nullptr && size > 0) value.data.assign(data, data + size);
+  return value;
+}
+
+bool RegistryStore::SetValue(RegRoot root, const std::string& path, const std::string& name,
+                             const RegValue& value) {
+  return Write(root, path, nullptr, name, value);
+}
+
+bool RegistryStore::CreateKeyAndSetValue(RegRoot root, const std::string& path,
+                                         const std::string& keyClass, const std::string& name,
+                                         const RegValue& value) {
+  return Write(root, path, &keyClass, name, value);
+}
+
+bool RegistryStore::Write(RegRoot root, const std::string& path, const std::string* createWithClass,
+                          const std::string& name, const RegValue& value) {
+  // IMMEDIATE takes the write lock at once, so the key check and the write see one state.
+  if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
+  bool ok = true;
+  if (createWithClass != nullptr) {
+    Statement k(db_, "INSERT OR IGNORE INTO reg_keys (root, path, class) VALUES (?1, ?2, ?3)");
+    k.bind(1, static_cast<int64_t>(root)).bind(2, path).bind(3, *createWithClass);
+    ok = k.step() == SQLITE_DONE;
+  } else {
+    Statement k(db_, "SELECT 1 FROM reg_keys WHERE root = ?1 AND path = ?2");
+    k.bind(1, static_cast<int64_t>(root)).bind(2, path);
+    ok = k.step() == SQLITE_ROW;
+  }
+  if (ok) {
+    Statement v(db_,
+                "INSERT OR REPLACE INTO reg_values (root, path, name, type, data) "
+                "VALUES (?1, ?2, ?3, ?4, ?5)");
+    v.bind(1, static_cast<int64_t>(root))
+        .bind(2, path)
+        .bind(3, name)
+        .bind(4, static_cast<int64_t>(value.type))
+        .bindBlob(5, value.data);
+    ok = v.step() == SQLITE_DONE;
+  }
+  if (ok && Exec(db_, "COMMIT")) return true;
+  Exec(db_, "ROLLBACK");
+  return false;
+}
+
+}  // namespace deskwand

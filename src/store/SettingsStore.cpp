@@ -1,0 +1,145 @@
+#include "store/SettingsStore.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Text.h"
+
+namespace deskwand {
+namespace {
+
+constexpr RegRoot kSettingsRoot = RegRoot::LocalMachine;
+
+void ReadSetting(RegistryStore& store, const char* name, std::atomic<uint32_t>& setting) {
+  uint32_t value = 0;
+  if (ReadRegDword(store, kSettingsRoot, kSettingsKey, name, value) == 0) setting = value;
+}
+
+bool IsAbsolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+
+}  // namespace
+
+int ReadRegDword(RegistryStore& store, RegRoot root, const std::string& keyPath,
+                 const std::string& valueName, uint32_t& out) {
+  if (!store.KeyExists(root, keyPath)) return -1;
+  auto value = store.QueryValue(root, keyPath, valueName);
+  if (!value || value->data.size() > 4) return -1;
+  // Shorter values fill the low bytes, as a query into a zeroed 4-byte buffer would.
+  uint32_t number = 0;
+  for (size_t i = 0; i < value->data.size(); ++i) number |= uint32_t(value->data[i]) << (8 * i);
+  out = number;
+  return 0;
+}
+
+int WriteRegDword(RegistryStore& store, RegRoot root, const std::string& keyPath,
+                  const std::string& valueName, uint32_t value) {
+  RegValue v{REG_DWORD,
+             {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)}};
+  return store.CreateKeyAndSetValue(root, keyPath, "REG_DWORD", valueName, v) ? 0 : -1;
+}
+
+int ReadRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
+                  const std::string& valueName, std::u16string& out) {
+  if (!store.KeyExists(root, keyPath)) return -1;
+  auto value = store.QueryValue(root, keyPath, valueName);
+  if (!value) return -1;
+  std::u16string text;
+  for (size_t i = 0; i + 1 < value->data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8));
+    if (c == 0) break;
+    text += c;
+  }
+  out = std::move(text);
+  return 0;
+}
+
+int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
+                   const std::string& valueName, std::u16string_view text) {
+  RegValue v{REG_SZ, {}};
+  v.data.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    v.data.push_back(static_cast<uint8_t>(c));
+    v.data.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  v.data.insert(v.data.end(), {0, 0});
+  return store.SetValue(root, keyPath, valueName, v) ? 0 : -1;
+}
+
+void ReadButtonCode(RegistryStore& store, const std::string& valueName,
+                    std::atomic<uint32_t>& code) {
+  uint32_t value = 0;
+  if (ReadRegDword(store, kSettingsRoot, kSettingsKey, valueName, value) == 0 &&
+      IsLearnableCode(value)) {
+    code = value;
+  }
+}
+
+std::optional<std::string> ReadUserName(RegistryStore& store) {
+  std::u16string wide;
+  if (ReadRegString(store, kSettingsRoot, kSettingsKey, "usr", wide) != 0) return std::nullopt;
+  std::string name;
+  for (char16_t c : wide) {
+    const char low = static_cast<char>(c & 0xFF);
+    if (low == 0 || name.size() == kUserNameMax) break;  // a zero byte ends 8-bit text
+    name += low;
+  }
+  return name;
+}
+
+int WriteUserName(RegistryStore& store, const std::string& userName) {
+  return WriteRegString(store, kSettingsRoot, kSettingsKey, "usr",
+                        Utf8ToUtf16(WidenText(userName)));
+}
+
+void ReadMainWindowSettings(RegistryStore& store, Settings& settings, std::string& userName) {
+  ReadSetting(store, "swBtnHold", settings.swBtnHold);
+  ReadSetting(store, "hwBtnHold", settings.hwBtnHold);
+  ReadSetting(store, "chatSignal", settings.chatSignal);
+  ReadSetting(store, "use_shortcuts", settings.use_shortcuts);
+  ReadSetting(store, "enable_use_sc", settings.enable_use_sc);
+  if (auto name = ReadUserName(store)) userName = std::move(*name);
+}
+
+void ReadButtonCodes(RegistryStore& store, Settings& settings) {
+  ReadButtonCode(store, "lpView", settings.lpView);
+  ReadButtonCode(store, "lpResolution", settings.lpResolution);
+  ReadButtonCode(store, "lpCommand", settings.lpCommand);
+  ReadButtonCode(store, "lpNext", settings.lpNext);
+}
+
+void WriteExitSettings(RegistryStore& store, const Settings& settings, const std::string& userName,
+                       bool terminating) {
+  if (!userName.empty() && !terminating) WriteUserName(store, userName);
+  WriteSetting(store, "use_shortcuts", settings.use_shortcuts.load());
+  WriteSetting(store, "enable_use_sc", settings.enable_use_sc.load());
+}
+
+int WriteSetting(RegistryStore& store, const std::string& valueName, uint32_t value) {
+  return WriteRegDword(store, kSettingsRoot, kSettingsKey, valueName, value);
+}
+
+std::string ResolveSettingsPath(const std::string& optionPath, const char* deskwandSettings,
+                                const char* xdgConfigHome, const char* home) {
+  if (!optionPath.empty()) return optionPath;
+  if (deskwandSettings != nullptr && deskwandSettings[0] != '\0') return deskwandSettings;
+  if (IsAbsolute(xdgConfigHome)) return std::string(xdgConfigHome) + "/deskwand/registry.db";
+  if (IsAbsolute(home)) return std::string(home) + "/.config/deskwand/registry.db";
+  return {};
+}
+
+std::string SettingsPathFromEnvironment(const std::string& optionPath) {
+  const char* home = std::getenv("HOME");
+  if (!IsAbsolute(home)) {
+    // No usable HOME: the account's home folder.
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+  }
+  return ResolveSettingsPath(optionPath, std::getenv("DESKWAND_SETTINGS"),
+                             std::getenv("XDG_CONFIG_HOME"), home);
+}
+
+}  // namespace deskwand

@@ -1,0 +1,98 @@
+// The two waiting dialogs: what they show, what they ask of the main window
+// each second, and how they end.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <optional>
+
+#include "platform/Text.h"
+#include "platform/qt/FaceLayout.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "app/qt/CLostConnectionDlg.h"
+#include "app/qt/CNetworkWaitDlg.h"
+
+namespace deskwand {
+namespace {
+
+uint32_t Ip(const char* text) {
+  uint32_t a = 0;
+  TextToIp(text, a);
+  return a;
+}
+
+QPushButton* Abort(QWidget* dialog) {
+  return dialog->findChild<QPushButton*>(QStringLiteral("abort"));
+}
+
+TEST(CLostConnectionDlg, CountsSecondsAndAsksForTheRejoinWhileTheAddressHolds) {
+  testing::QueueMessageTarget main;
+  main.bindToCurrentThread();
+  DeviceFacts facts = DeviceFacts::ForScale(1);
+  bool addressHolds = true;
+  CLostConnectionDlg dialog(
+      Ip("127.0.5.9"), facts, main, [&] { return addressHolds; }, nullptr);
+  EXPECT_EQ(dialog.messageControl()->text(),
+            QStringLiteral("Lost connection to host 127.0.5.9.\nTrying to reconnect"));
+  dialog.OnTimer(2);
+  dialog.OnTimer(2);
+  dialog.OnTimer(7);  // not its timer
+  EXPECT_EQ(dialog.timeControl()->text(), QStringLiteral("0:00:02"));
+  std::vector<uint32_t> ids = main.handledIds();
+  EXPECT_EQ(ids, (std::vector<uint32_t>{WM_NETWORK_RESUME, WM_NETWORK_RESUME}));
+  EXPECT_EQ(main.handled()[0].wParam, 0u);
+  // The handheld moved to another network: only the time goes on.
+  addressHolds = false;
+  dialog.OnTimer(2);
+  EXPECT_EQ(dialog.timeControl()->text(), QStringLiteral("0:00:03"));
+  EXPECT_EQ(main.handledIds().size(), 2u);
+
+  Abort(&dialog)->click();
+  EXPECT_EQ(dialog.result(), 2);
+}
+
+TEST(CLostConnectionDlg, TitleBarOkEndsWithOne) {
+  testing::QueueMessageTarget main;
+  main.bindToCurrentThread();
+  DeviceFacts facts = DeviceFacts::ForScale(1);
+  CLostConnectionDlg dialog(
+      Ip("127.0.5.9"), facts, main, [] { return true; }, nullptr);
+  dialog.navigationBar()->okButton()->click();
+  EXPECT_EQ(dialog.result(), 1);
+}
+
+TEST(CNetworkWaitDlg, CountsDownAndEndsWithTheAddressWhenItComes) {
+  std::optional<uint32_t> address;
+  NetworkWait wait([&] { return address; });
+  CNetworkWaitDlg dialog("handheld", wait);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Deskwand"));
+  EXPECT_EQ(dialog.countdownControl()->text(), QStringLiteral("30"));
+  dialog.OnTimer(1);
+  EXPECT_EQ(dialog.countdownControl()->text(), QStringLiteral("29"));
+  address = Ip("127.0.5.20");
+  dialog.OnTimer(1);
+  EXPECT_TRUE(wait.ended());
+  EXPECT_EQ(wait.address(), address);
+  EXPECT_EQ(dialog.result(), 1);
+}
+
+TEST(CNetworkWaitDlg, GivesUpAfterThirtySecondsOrOnAbort) {
+  NetworkWait wait([] { return std::optional<uint32_t>(); });
+  CNetworkWaitDlg dialog("handheld", wait);
+  for (int i = 0; i < 29; ++i) dialog.OnTimer(1);
+  EXPECT_FALSE(wait.ended());
+  EXPECT_EQ(dialog.countdownControl()->text(), QStringLiteral("1"));
+  dialog.OnTimer(1);
+  EXPECT_TRUE(wait.ended());
+  EXPECT_FALSE(wait.address().has_value());
+  EXPECT_EQ(dialog.result(), kNetworkWaitGaveUp);
+
+  NetworkWait second([] { return std::optional<uint32_t>(); });
+  CNetworkWaitDlg aborted("handheld", second);
+  Abort(&aborted)->click();
+  EXPECT_TRUE(second.ended());
+  EXPECT_EQ(aborted.result(), kNetworkWaitGaveUp);
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -1,0 +1,421 @@
+// The application object and the main window over the real core, with a
+// scripted prompter, recorded sounds and a clock that moves when told.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "discovery/qt/CDesksList.h"
+#include "discovery/Heartbeat.h"
+#include "platform/Text.h"
+#include "platform/qt/FaceLayout.h"
+#include "platform/qt/MenuBar.h"
+#include "platform/qt/QtInputPanel.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "app/qt/CHandheldApp.h"
+#include "app/qt/CMainFrame.h"
+#include "store/SettingsStore.h"
+
+namespace deskwand {
+namespace {
+
+using testing::FakeClock;
+using testing::RecordingSounds;
+using testing::ScriptedPrompter;
+
+uint32_t Ip(const char* text) {
+  uint32_t a = 0;
+  TextToIp(text, a);
+  return a;
+}
+
+bool SpinUntil(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  bool Start(int scale = 1, std::optional<DeviceFacts> device = std::nullopt) {
+    AppOptions options;
+    options.address = Ip("127.0.5.1");
+    options.settingsPath = dir.filePath(QStringLiteral("registry.db")).toStdString();
+    options.scale = scale;
+    AppEnvironment env;
+    env.prompter = &prompter;
+    env.sounds = &sounds;
+    env.clock = &clock;
+    env.device = device ? device : DeviceFacts::ForScale(scale);
+    env.programPath = "/opt/deskwand/bin/deskwand";
+    env.wakeupFolder = dir.filePath(QStringLiteral("wake")).toStdString();
+    app = std::make_unique<CHandheldApp>(options, env);
+    return app->InitInstance();
+  }
+  CMainFrame& frame() { return *app->mainFrame(); }
+  int64_t Send(uint32_t id, uint64_t wParam = 0, int64_t lParam = 0,
+               std::vector<uint8_t> data = {}) {
+    return app->mainTarget().send({id, wParam, lParam, std::move(data)});
+  }
+  std::string LastText() {
+    auto texts = prompter.texts();
+    return texts.empty() ? std::string() : texts.back();
+  }
+  QWidget* KeyTarget() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : &frame();
+  }
+
+  void TearDown() override { app.reset(); }
+
+  QTemporaryDir dir;
+  ScriptedPrompter prompter;
+  RecordingSounds sounds;
+  FakeClock clock{1000};
+  std::unique_ptr<CHandheldApp> app;
+};
+
+// --- start-up ---
+
+struct RefusedDevice {
+  const char* name;
+  std::function<void(DeviceFacts&)> change;
+  const char* message;
+};
+
+TEST_F(AppTest, StartUpRefusesEachWrongDisplayWithItsMessageOnly) {
+  const RefusedDevice cases[] = {
+      {"width 320", [](DeviceFacts& f) { f.displayProps.cxWidth = 320; }, kDisplaySizeText},
+      {"8 bits", [](DeviceFacts& f) { f.displayProps.cBPP = 8; }, kColourDepthText},
+      // The display checks pass; the system metrics show a landscape screen.
+      {"landscape",
+       [](DeviceFacts& f) {
+         f.screenWidth = 320;
+         f.screenHeight = 240;
+       },
+       kLandscapeText},
+      // Several faults: only the first check's message.
+      {"width and bits",
+       [](DeviceFacts& f) {
+         f.displayProps.cyHeight = 240;
+         f.displayProps.cBPP = 8;
+       },
+       kDisplaySizeText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPrompter fresh;
+    DeviceFacts device = DeviceFacts::ForScale(1);
+    c.change(device);
+    AppOptions options;
+    options.address = Ip("127.0.5.1");
+    options.settingsPath = dir.filePath(QStringLiteral("registry.db")).toStdString();
+    AppEnvironment env;
+    env.prompter = &fresh;
+    env.sounds = &sounds;
+    env.clock = &clock;
+    env.device = device;
+    env.wakeupFolder = dir.filePath(QStringLiteral("wake")).toStdString();
+    CHandheldApp refused(options, env);
+    EXPECT_FALSE(refused.InitInstance());
+    EXPECT_EQ(refused.mainFrame(), nullptr);
+    ASSERT_EQ(fresh.transcript().size(), 1u);
+    const Prompt p = fresh.transcript()[0];
+    EXPECT_EQ(p.text, c.message);
+    EXPECT_EQ(p.caption, "Deskwand");
+    EXPECT_EQ(p.buttons, Buttons::Ok);
+    EXPECT_EQ(p.owner, kNoWindow);
+  }
+}
+
+TEST_F(AppTest, StartsWithTheFaceTheToolbarAndTheWakeupPath) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(prompter.transcript().empty());
+  EXPECT_EQ(frame().windowTitle(), QStringLiteral("Deskwand"));
+  EXPECT_EQ(frame().size(), QSize(240, 320));
+  EXPECT_EQ(frame().navigationTitle(), QStringLiteral("Deskwand"));
+  EXPECT_EQ(frame().desksLabel()->text(), QStringLiteral(" Available Desks:"));
+  EXPECT_EQ(frame().desksList()->geometry(), QRect(0, 20, 240, 248));
+  MenuBar* bar = frame().menuBar();
+  EXPECT_EQ(bar->geometry(), QRect(0, 294, 240, 26));
+  EXPECT_EQ(bar->buttonCount(), 12);
+  EXPECT_EQ(bar->action(32901)->toolTip(), QStringLiteral("Chat"));
+  EXPECT_EQ(bar->action(32900)->toolTip(), QStringLiteral("Available Desks / Control Desk"));
+  EXPECT_TRUE(bar->action(32876)->toolTip().isEmpty());
+  // The login commands wait for the login; 32857 and 32858 stay disabled; the
+  // shortcut button follows enable_use_sc (0 by default).
+  for (int command : {32868, 32869, 32873, 32874, 32900, 32857, 32858, 32876})
+    EXPECT_FALSE(bar->isCommandEnabled(command)) << command;
+  for (int command : {32901, 32903, 32902, 32871, 32840})
+    EXPECT_TRUE(bar->isCommandEnabled(command)) << command;
+  EXPECT_EQ(app->startUp().wakeupPath(), "/opt/deskwand/bin/deskwand-wakeup");
+  EXPECT_TRUE(app->startUp().wakeupRegistered());
+  const QString registration = dir.filePath(QStringLiteral("wake/wakeup-notifier"));
+  EXPECT_TRUE(QFile::exists(registration));
+  app.reset();  // shutdown removes the registration
+  EXPECT_FALSE(QFile::exists(registration));
+}
+
+TEST_F(AppTest, HighResolutionFaceIsTwiceTheSize) {
+  ASSERT_TRUE(Start(2));
+  EXPECT_EQ(frame().size(), QSize(480, 640));
+  EXPECT_EQ(frame().deskScreen()->size(), QSize(480, 536));
+  EXPECT_EQ(frame().frameBuffer().layout(), FrameLayout::Portrait480x640);
+}
+
+// --- the message table ---
+
+TEST_F(AppTest, LoginEnablesAndDisconnectDisablesTheLoginCommands) {
+  ASSERT_TRUE(Start());
+  MenuBar* bar = frame().menuBar();
+  app->mainTarget().post({WM_LOGIN_STATE, 1, 0, {}});
+  EXPECT_TRUE(SpinUntil([&] { return bar->isCommandEnabled(32868); }));
+  for (int command : {32868, 32869, 32873, 32874, 32900})
+    EXPECT_TRUE(bar->isCommandEnabled(command));
+  Send(WM_LOGIN_STATE, 0);
+  for (int command : {32868, 32869, 32873, 32874, 32900})
+    EXPECT_FALSE(bar->isCommandEnabled(command)) << command;
+}
+
+TEST_F(AppTest, CursorResolutionSwapsTheButtonPicture) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(frame().shownImage(32873), 0u);  // the bitmap's own
+  Send(WM_CURSOR_RESOLUTION, 5);
+  EXPECT_EQ(frame().shownImage(32873), 265u);
+  Send(WM_CURSOR_RESOLUTION, 7);  // no picture for 7: keeps 265
+  EXPECT_EQ(frame().shownImage(32873), 265u);
+  Send(WM_CURSOR_RESOLUTION, 8);
+  EXPECT_EQ(frame().shownImage(32873), 266u);
+  Send(WM_CURSOR_RESOLUTION, 0);
+  EXPECT_EQ(frame().shownImage(32873), 264u);
+}
+
+TEST_F(AppTest, MessagesReachTheirHandlers) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  // WM_APP+1: a desk heard becomes a list entry with its title.
+  DeskInfo desk;
+  desk.ipText = "127.0.5.9";
+  desk.hostName = "STAGE";
+  desk.ipAddress = Ip("127.0.5.9");
+  desk.netMask = Ip("255.0.0.0");
+  desk.deviceType = 1;
+  desk.versionNumber = 5800;
+  desk.state = kStatePresent;
+  desk.protocolNumber = 5500;
+  desk.displayVersion = 5500;
+  auto heard = AcceptHeartbeat(BuildHeartbeat(desk));
+  ASSERT_TRUE(heard.has_value());
+  Send(WM_DESK_HEARD, 0, 1, *heard);
+  ASSERT_EQ(frame().desksList()->count(), 1);
+  EXPECT_EQ(frame().desksList()->item(0)->text(),
+            QStringLiteral("127.0.5.9\nSTAGE\nKVT Aster 5.500"));
+  EXPECT_EQ(frame().desksList()->imageAt(0), 1);
+  // WM_APP+3: the entry shows connected, then not.
+  Send(WM_DESK_LINK, Ip("127.0.5.9"), 1);
+  EXPECT_EQ(frame().desksList()->imageAt(0), 0);
+  Send(WM_DESK_LINK, Ip("127.0.5.9"), 0);
+  EXPECT_EQ(frame().desksList()->imageAt(0), 1);
+  // WM_APP+5: the input panel.
+  Send(WM_INPUT_PANEL, 1);
+  EXPECT_TRUE(QtInputPanel::Of().isShown());
+  Send(WM_INPUT_PANEL, 0);
+  EXPECT_FALSE(QtInputPanel::Of().isShown());
+  // WM_APP+11: the list and label go when the desk screen is shown.
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  EXPECT_FALSE(frame().desksList()->isVisible());
+  EXPECT_FALSE(frame().desksLabel()->isVisible());
+  // WM_APP+12: the message, then the desks face again.
+  Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
+  EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
+  EXPECT_TRUE(frame().desksList()->isVisible());
+  EXPECT_EQ(app->connection()->screenShown.load(), 0u);
+  // WM_APP+10.
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  Send(WM_THROWN_OUT);
+  EXPECT_EQ(LastText(), "Thrown out from current desk.");
+  EXPECT_TRUE(frame().desksList()->isVisible());
+}
+
+TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  for (int last = 10; last < 17; ++last) {  // seven desks: four rows of 100 px
+    DeskInfo desk;
+    desk.ipText = "127.0.5." + std::to_string(last);
+    desk.ipAddress = Ip(desk.ipText.c_str());
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  ASSERT_EQ(frame().desksList()->count(), 7);
+  QCoreApplication::processEvents();
+  auto offset = [&] { return frame().desksList()->verticalScrollBar()->value(); };
+  Send(WM_SCROLL_LIST, 0x28);  // VK_DOWN
+  EXPECT_EQ(offset(), 100);
+  Send(WM_SCROLL_LIST, 0x26);  // VK_UP
+  EXPECT_EQ(offset(), 0);
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  Send(WM_SCROLL_LIST, 0x28);  // the desk screen is shown: nothing
+  EXPECT_EQ(offset(), 0);
+}
+
+// --- version box, exit, keys ---
+
+struct VersionCase {
+  int scale;
+  uint32_t osMajor, osMinor;
+  const char* tail;
+};
+
+TEST_F(AppTest, VersionBoxNamesSystemAndResolutionByTheFacts) {
+  const VersionCase cases[] = {
+      {1, 5, 1, "\nfor Windows Mobile 2005\nusing Normal Resolution (240x320)."},
+      {2, 5, 1, "\nfor Windows Mobile 2005\nusing High Resolution (480x640)."},
+      {2, 4, 20, "\nfor Windows Mobile 2003\nusing Normal Resolution (240x320)."},
+      {2, 4, 21, "\nfor Windows Mobile 2003\nusing High Resolution (480x640)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    DeviceFacts device = DeviceFacts::ForScale(c.scale);
+    device.osMajor = c.osMajor;
+    device.osMinor = c.osMinor;
+    ASSERT_TRUE(Start(c.scale, device));
+    frame().menuBar()->action(32902)->trigger();
+    const Prompt p = prompter.transcript().back();
+    EXPECT_EQ(p.text, std::string("Deskwand Version: 5.80") + c.tail);
+    EXPECT_EQ(p.caption, "Deskwand");
+    EXPECT_EQ(p.buttons, Buttons::Ok);
+    app.reset();
+  }
+}
+
+TEST_F(AppTest, ExitQuestionCancelKeepsTheWindowOkClosesItAndWritesSettings) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  QPushButton* ok = FaceLayout::Of(&frame())->navigationBar()->okButton();
+  prompter.script({Answer::Cancel});
+  ok->click();
+  Prompt p = prompter.transcript().back();
+  EXPECT_EQ(p.text, "Do you really want to exit Deskwand Control?");
+  EXPECT_EQ(p.caption, "Deskwand");
+  EXPECT_EQ(p.buttons, Buttons::OkCancel);
+  EXPECT_EQ(p.owner, prompter.mainWindow());
+  EXPECT_TRUE(frame().isVisible());
+
+  app->settings().use_shortcuts = 1;
+  prompter.script({Answer::Ok});
+  ok->click();
+  EXPECT_TRUE(SpinUntil([&] { return !frame().isVisible(); }));
+  uint32_t stored = 0;
+  ASSERT_NE(app->store(), nullptr);
+  EXPECT_EQ(
+      ReadRegDword(*app->store(), RegRoot::LocalMachine, kSettingsKey, "use_shortcuts", stored), 0);
+  EXPECT_EQ(stored, 1u);
+  // The window no longer takes messages from worker threads.
+  EXPECT_FALSE(app->mainTarget().attached());
+}
+
+// A dialog or box in front of the desk screen keeps drawing off the face it
+// covers; when it goes, the foreground must be the main window again even if
+// no window takes the focus back (no window manager), or the desk screen
+// stays frozen on its last picture.
+TEST_F(AppTest, DeskScreenIsDrawnAgainAfterEachDialogOrBoxInFrontOfItGoes) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_FALSE(frame().desksList()->isVisible());
+  // The toolbar's dialogs end by their title bar's ok.
+  const auto closeFrontDialog = [] {
+    QTimer::singleShot(50, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(1);
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"lost-connection dialog ended because the desk is back",
+       [&] {
+         QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(3); });
+         EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), 3);
+       }},
+      {"message box",
+       [&] {
+         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Deskwand"), QStringLiteral("x"),
+                         QMessageBox::Ok, &frame());
+         QTimer::singleShot(50, &box, [&] { box.accept(); });
+         box.exec();
+       }},
+      {"chat window", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kChat); }},
+      {"settings sheet", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kSettings); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.run();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame().viewGeometry().snapshot().foreground.has_value());
+    // The desk's image (black) replaces whatever the frame buffer shows.
+    frame().frameBuffer().fill(0xFFFF);
+    frame().deskScreen()->repaint();
+    EXPECT_EQ(frame().frameBuffer().displayPixel(120, 26 + 134), 0u);
+  }
+}
+
+// A repaint that no drawing asked for draws the image itself; that drawing
+// must not ask for another repaint, or the UI thread repaints without end.
+TEST_F(AppTest, RepaintOfTheDeskScreenAsksForNoFurtherRepaint) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  app->connection()->screenShown = 1;
+  Send(WM_SHOW_DESK_SCREEN);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  QCoreApplication::processEvents();
+  frame().deskScreen()->installEventFilter(&counter);
+  frame().deskScreen()->update();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(counter.paints, 1);
+}
+
+TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  // F9 is program button 1: a short press gives the asterisk, a long one the default beep.
+  QTest::keyPress(KeyTarget(), Qt::Key_F9);
+  clock.advance(100);
+  QTest::keyRelease(KeyTarget(), Qt::Key_F9);
+  QTest::keyPress(KeyTarget(), Qt::Key_F9);
+  clock.advance(600);
+  QTest::keyRelease(KeyTarget(), Qt::Key_F9);
+  EXPECT_EQ(sounds.played(), (std::vector<Sound>{Sound::Asterisk, Sound::DefaultBeep}));
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -1,0 +1,10 @@
+# The main window, its dialogs and the Qt platform layer under Qt's offscreen platform.
+if(DESKWAND_GUI)
+  deskwand_add_test(app_gui_tests LABEL gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/GuiMain.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/QtPlatformTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
+    LIBS deskwand_app_qt deskwand_resources_main deskwand_resources_dialogs
+         deskwand_platform_testing Qt6::Test)
+endif()

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "../presentation/AppCoreFakes.h"
+#include "desk/InputForwarder.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "app/KeyPreTranslator.h"
+#include "app/KeyRouter.h"
+
+namespace deskwand {
+namespace {
+
+using namespace deskwand::testing;
+
+constexpr WindowId kMain = 1;
+constexpr WindowId kDialog = 2;
+
+// The key path of the whole application: Qt key events through the key table,
+// the pre-translation, and (when passed on to the main window) its handlers.
+struct KeyFixture : ::testing::Test {
+  KeyFixture() {
+    target.bindToCurrentThread();
+    prompter.setMainWindow(kMain);
+    prompter.setOwner(kMain);
+  }
+
+  RecordingDeskLink desk;
+  Settings settings;
+  std::atomic<uint32_t> screenShown{0};
+  std::atomic<uint32_t> loggedIn{0};
+  FakeClock clock{5000};
+  RecordingSounds sounds;
+  QueueMessageTarget target{[](const WindowMessage&) { return int64_t{0}; }};
+  ScriptedPrompter prompter;
+  KeyStates keys;
+  ManualTimers timers;
+  RecordingInputPanel panel;
+  KeyPreTranslator translator{desk,   settings, screenShown, loggedIn, clock,
+                              sounds, target,   prompter,    keys};
+  InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
+  std::vector<KeyMessage> passedOn;
+
+  // The main window's handlers, recording what reaches them.
+  void Run(const KeyMessages& messages) {
+    for (KeyMessage message : messages) {
+      if (translator.PreTranslateMessage(message)) continue;
+      passedOn.push_back(message);
+      switch (message.kind) {
+        case KeyMessageKind::KeyDown:
+          input.KeyDown(message.code);
+          break;
+        case KeyMessageKind::Char:
+          input.Char(static_cast<uint16_t>(message.code));
+          break;
+        case KeyMessageKind::KeyUp:
+          input.KeyUp(message.code);
+          break;
+      }
+    }
+  }
+  void Press(int qtKey, uint32_t modifiers = 0, std::u16string_view text = u"",
+             bool repeat = false) {
+    Run(KeyPressMessages(qtKey, modifiers, text, repeat));
+  }
+  void Release(int qtKey, uint32_t modifiers = 0) {
+    Run(KeyReleaseMessages(qtKey, modifiers, false));
+  }
+  KeyMessage One(KeyMessageKind kind, uint32_t code, bool repeat = false) {
+    KeyMessage message{kind, code, repeat};
+    EXPECT_FALSE(translator.PreTranslateMessage(message));
+    return message;
+  }
+};
+
+TEST(VirtualKeysTest, TableGivesTheHandheldCodes) {
+  struct Case {
+    int qtKey;
+    uint32_t modifiers;
+    uint32_t code;
+  } cases[] = {
+      {'A', 0, 0x41},
+      {'7', 0, 0x37},
+      {' ', 0, 0x20},
+      {qtkey::F1, 0, 0x70},
+      {qtkey::F24, 0, 0x87},
+      {qtkey::F9, 0, 0xC1},
+      {qtkey::F12, 0, 0xC4},
+      {qtkey::F9, qtkey::ShiftModifier, 0xC7},
+      {qtkey::F9 + 1, qtkey::ShiftModifier, 0xC8},
+      {qtkey::F9 + 2, qtkey::ShiftModifier, 0xC3},
+      {qtkey::F12, qtkey::ShiftModifier, 0xCA},
+      {qtkey::Enter, qtkey::KeypadModifier, 0x86},
+      {qtkey::Return, 0, 0x0D},
+      {qtkey::Left, 0, 0x25},
+      {qtkey::Down, qtkey::KeypadModifier, 0x28},
+      {'5', qtkey::KeypadModifier, 0x65},
+      {'/', qtkey::KeypadModifier, 0x6F},
+      {qtkey::Tab, 0, 0x09},
+      {qtkey::Backspace, 0, 0x08},
+      {qtkey::Escape, 0, 0x1B},
+      {qtkey::PageUp, 0, 0x21},
+      {qtkey::Home, 0, 0x24},
+      {qtkey::Delete, 0, 0x2E},
+      {qtkey::Shift, 0, 0x10},
+      {qtkey::Control, 0, 0x11},
+      {qtkey::Alt, 0, 0x12},
+      {qtkey::CapsLock, 0, 0x14},
+      {';', 0, 0xBA},
+      {':', qtkey::ShiftModifier, 0xBA},
+      {'!', qtkey::ShiftModifier, 0x31},
+      {'[', 0, 0xDB},
+      {0xC4, 0, 0},  // Ä has no key of its own
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VirtualKeyFor(c.qtKey, c.modifiers), c.code) << std::hex << c.qtKey;
+  }
+}
+
+TEST_F(KeyFixture, LongAndShortPressOfViewWithDefaultCodes) {
+  // A long press: the handheld's 0xC7 (Shift+F9 here), repeated, then up.
+  Press(qtkey::F9, qtkey::ShiftModifier);
+  clock.advance(300);
+  Press(qtkey::F9, qtkey::ShiftModifier, u"", true);
+  clock.advance(300);
+  Release(qtkey::F9, qtkey::ShiftModifier);
+  // A short press: 0xC1.
+  Press(qtkey::F9);
+  clock.advance(300);
+  Release(qtkey::F9);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Button(0, 1, 0xC1, 0), Button(0, 0, 0xC1, 0)}));
+  EXPECT_EQ(sounds.played(), (std::vector<Sound>{Sound::DefaultBeep, Sound::Asterisk}));
+  EXPECT_EQ(screenShown.load(), 1u);
+  // Only Shift reached the main window.
+  for (const KeyMessage& message : passedOn) EXPECT_EQ(message.code, 0x10u);
+}
+
+TEST_F(KeyFixture, ProgramButtonWithoutDeskStillBeepsAndSendsNothing) {
+  desk.connected = false;
+  Press(qtkey::F12);
+  clock.advance(500);
+  Release(qtkey::F12);
+  EXPECT_TRUE(desk.sent.empty());
+  EXPECT_EQ(sounds.played(), std::vector<Sound>{Sound::DefaultBeep});
+  // The start was emptied: the next press is measured afresh.
+  Press(qtkey::F12);
+  clock.advance(100);
+  Release(qtkey::F12);
+  EXPECT_EQ(sounds.played().back(), Sound::Asterisk);
+}
+
+TEST_F(KeyFixture, CursorRepeatCountsRunFromZeroPerPress) {
+  Press(qtkey::Right);
+  Press(qtkey::Right, 0, u"", true);
+  Press(qtkey::Right, 0, u"", true);
+  Release(qtkey::Right);
+  Press(qtkey::Right);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Button(1, 0, 0x27, 0), Button(1, 0, 0x27, 1),
+                                                 Button(1, 0, 0x27, 2), Button(1, 0, 0x27, 0)}));
+  EXPECT_TRUE(passedOn.empty());
+}
+
+TEST_F(KeyFixture, CursorUpDownOnTheDeskScreenAreButtons) {
+  screenShown = 1;
+  Press(qtkey::Up);
+  Press(qtkey::Up, 0, u"", true);
+  Release(qtkey::Up);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Button(1, 0, 0x26, 0), Button(1, 0, 0x26, 1)}));
+  EXPECT_TRUE(target.handled().empty());
+}
+
+TEST_F(KeyFixture, CentreButtonSendsOneButtonAndSwallowsItsEnter) {
+  Press(qtkey::Enter, qtkey::KeypadModifier, u"\r");
+  clock.advance(100);
+  Release(qtkey::Enter, qtkey::KeypadModifier);
+  EXPECT_TRUE(passedOn.empty());
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Button(0, 0, 0x86, 0)});
+  EXPECT_EQ(sounds.played(), std::vector<Sound>{Sound::Asterisk});
+
+  // A held centre button repeats with its Enter each time; a real Enter afterwards
+  // reaches the window.
+  Press(qtkey::Enter, qtkey::KeypadModifier, u"\r");
+  Press(qtkey::Enter, qtkey::KeypadModifier, u"\r", true);
+  clock.advance(600);
+  Release(qtkey::Enter, qtkey::KeypadModifier);
+  EXPECT_EQ(desk.sent.back(), Button(0, 1, 0x86, 0));
+  Press(qtkey::Return, 0, u"\r");
+  Release(qtkey::Return);
+  ASSERT_EQ(passedOn.size(), 3u);
+  EXPECT_EQ(passedOn[1].kind, KeyMessageKind::Char);
+  EXPECT_EQ(passedOn[1].code, 13u);
+}
+
+TEST_F(KeyFixture, ListScrollingWithoutADesk) {
+  desk.connected = false;
+  Press(qtkey::Up);
+  Press(qtkey::Down);
+  Press(qtkey::Left);
+  Press(qtkey::Right);
+  const auto handled = target.handled();
+  ASSERT_EQ(handled.size(), 2u);
+  EXPECT_EQ(handled[0].id, WM_SCROLL_LIST);
+  EXPECT_EQ(handled[0].wParam, 0x26u);
+  EXPECT_EQ(handled[1].wParam, 0x28u);
+  EXPECT_TRUE(passedOn.empty());
+  EXPECT_TRUE(desk.sent.empty());
+}
+
+TEST_F(KeyFixture, InADialogUpDownPassOnAndLeftRightAreSwallowed) {
+  prompter.setOwner(kDialog);
+  Press(qtkey::Up);
+  Press(qtkey::Left);
+  ASSERT_EQ(passedOn.size(), 1u);
+  EXPECT_EQ(passedOn[0].code, 0x26u);
+  EXPECT_TRUE(target.handled().empty());
+  EXPECT_TRUE(desk.sent.empty());  // left swallowed: connected, but the main window is not active
+}
+
+TEST_F(KeyFixture, DirectKeyModePassesCursorKeysToTheMainWindow) {
+  settings.use_shortcuts = 1;
+  loggedIn = 1;
+  Press(qtkey::Left);
+  Release(qtkey::Left);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Shortcut(0x25, 0, 1), Shortcut(0x25, 0, 0)}));
+}
+
+TEST_F(KeyFixture, ShiftAInDirectKeyModeThroughTheWholePath) {
+  settings.use_shortcuts = 1;
+  loggedIn = 1;
+  Press(qtkey::Shift, qtkey::ShiftModifier);
+  Press('A', qtkey::ShiftModifier, u"A");
+  Release('A', qtkey::ShiftModifier);
+  Release(qtkey::Shift);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Shortcut(0x10, 0x10, 1), Shortcut(0x41, 0x10, 1),
+                                                 Shortcut(0x41, 0x10, 0), Shortcut(0x10, 0, 0)}));
+}
+
+TEST_F(KeyFixture, LearningStoresLearnableCodesAndPassesEverythingOn) {
+  uint32_t learned = 0;
+  translator.setLearnTarget(&learned);
+  EXPECT_EQ(One(KeyMessageKind::KeyDown, 0xE6).code, 0xE6u);
+  EXPECT_EQ(learned, 0u);
+  EXPECT_EQ(One(KeyMessageKind::KeyDown, 0xC5).code, 0xC5u);
+  EXPECT_EQ(learned, 0xC5u);
+  EXPECT_EQ(One(KeyMessageKind::KeyDown, 0xC7).code, 0xC7u);  // untranslated
+  One(KeyMessageKind::KeyUp, 0xC7);
+  EXPECT_TRUE(desk.sent.empty());
+  EXPECT_TRUE(sounds.played().empty());
+  translator.setLearnTarget(nullptr);
+}
+
+TEST_F(KeyFixture, StoredLongPressCodesTranslateFirstMatchFirst) {
+  settings.lpResolution = 0xD0;
+  settings.lpNext = 0xD0;  // the same code twice: Resolution wins
+  KeyMessage down{KeyMessageKind::KeyDown, 0xD0, false};
+  EXPECT_TRUE(translator.PreTranslateMessage(down));
+  EXPECT_EQ(down.code, 0xC2u);
+}
+
+TEST_F(KeyFixture, RouterGivesDialogsTheEventsThatPassAndKeepsTheConsumedOnes) {
+  KeyRouter router(translator, input);
+  prompter.setOwner(kDialog);
+  // A letter in a dialog: the dialog's widget gets the event, the desk nothing.
+  EXPECT_FALSE(router.KeyPress('A', 0, u"a", false, false));
+  EXPECT_FALSE(router.KeyRelease('A', 0, false, false));
+  // The centre button in a dialog: nothing of it reaches the widget.
+  EXPECT_TRUE(router.KeyPress(qtkey::Enter, qtkey::KeypadModifier, u"\r", false, false));
+  EXPECT_TRUE(router.KeyRelease(qtkey::Enter, qtkey::KeypadModifier, false, false));
+  EXPECT_TRUE(desk.sent.empty());
+  // A letter on the main window goes to the desk.
+  prompter.setOwner(kMain);
+  EXPECT_TRUE(router.KeyPress('A', 0, u"a", false, true));
+  EXPECT_TRUE(router.KeyRelease('A', 0, false, true));
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Key(0x61, 1)});
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "../presentation/AppCoreFakes.h"
+#include "desk/ScreenPainter.h"
+#include "platform/testing/FakeClock.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "app/MainFrameLogic.h"
+
+namespace deskwand {
+namespace {
+
+using namespace deskwand::testing;
+
+// Records every call of the view and the services into one journal.
+struct RecordingView final : MainFrameView {
+  std::vector<std::string>& journal;
+  bool listVisible = true;
+  std::string title;
+  ToolbarState toolbar;
+  std::function<void()> duringDialog;
+  explicit RecordingView(std::vector<std::string>& j) : journal(j) {}
+
+  bool IsDeskListVisible() override { return listVisible; }
+  void ShowDeskList(bool shown) override {
+    listVisible = shown;
+    journal.push_back(shown ? "ShowDeskList" : "HideDeskList");
+  }
+  void ScrollDeskList(bool up) override { journal.push_back(up ? "ScrollUp" : "ScrollDown"); }
+  void SetNavigationTitle(const std::string& t) override { title = t; }
+  void Repaint() override { journal.push_back("Repaint"); }
+  void ApplyToolbar(const ToolbarState& t) override { toolbar = t; }
+  void RunChatDialog() override {
+    journal.push_back("Chat");
+    if (duringDialog) duringDialog();
+  }
+  void RunSettingsSheet() override { journal.push_back("Settings"); }
+  void RunHelpSheet(bool listPage) override {
+    journal.push_back(listPage ? "HelpList" : "HelpButtons");
+  }
+  void Close() override { journal.push_back("Close"); }
+  void Hide() override { journal.push_back("Hide"); }
+};
+
+struct RecordingServices final : MainFrameServices {
+  std::vector<std::string>& journal;
+  explicit RecordingServices(std::vector<std::string>& j) : journal(j) {}
+  void OnDeskHeard(const WindowMessage& m) override {
+    journal.push_back("DeskHeard:" + std::to_string(m.data.size()));
+  }
+  void OnHeartbeatSent() override { journal.push_back("HeartbeatSent"); }
+  void OnDeskLink(uint32_t address, bool connected) override {
+    journal.push_back("DeskLink:" + std::to_string(address) + ":" + std::to_string(connected));
+  }
+  void OnNetworkResume(uint32_t waits) override {
+    journal.push_back("NetworkResume:" + std::to_string(waits));
+  }
+  void ReadCreationSettings() override { journal.push_back("ReadSettings"); }
+  void StartHeartbeatAndChat() override { journal.push_back("StartThreads"); }
+  void ClearMainWindowHandle() override { journal.push_back("ClearHandle"); }
+  void SetNetworkStop() override { journal.push_back("NetworkStop"); }
+  void StopHeartbeatAndChat() override { journal.push_back("StopThreads"); }
+  void EmptyDeskList() override { journal.push_back("EmptyList"); }
+  void WriteUserName(const std::string& name) override { journal.push_back("Write usr=" + name); }
+  void WriteSetting(const char* name, uint32_t value) override {
+    journal.push_back(std::string("Write ") + name + "=" + std::to_string(value));
+  }
+};
+
+struct MainFrameFixture : ::testing::Test {
+  MainFrameFixture() {
+    desk.journal = &journal;
+    prompter.setMainWindow(1);
+    prompter.setOwner(1);
+  }
+
+  std::vector<std::string> journal;
+  RecordingView view{journal};
+  RecordingServices services{journal};
+  RecordingDeskLink desk;
+  Settings settings;
+  std::atomic<uint32_t> loggedIn{0};
+  std::atomic<uint32_t> screenShown{0};
+  std::atomic<bool> deskFaceShown{false};
+  std::atomic<uint32_t> terminating{0};
+  FakeClock clock;
+  RecordingSounds sounds;
+  ManualTimers timers;
+  KeyStates keys;
+  RecordingInputPanel panel;
+  ScriptedPrompter prompter;
+  DeviceFacts facts;
+  InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
+  MainFrameLogic frame{view,     services, desk,  input,       settings,      facts,
+                       prompter, sounds,   panel, screenShown, deskFaceShown, terminating};
+
+  void Message(uint32_t id, uint64_t wParam = 0, int64_t lParam = 0) {
+    frame.OnMessage(WindowMessage{id, wParam, lParam, {}});
+  }
+};
+
+TEST_F(MainFrameFixture, LoginEnablesAndDisconnectDisablesTheLoginCommands) {
+  frame.OnCreate();
+  const uint32_t login[] = {32900, 32868, 32869, 32873, 32874};
+  for (uint32_t c : login) EXPECT_FALSE(view.toolbar.isEnabled(c)) << c;
+  EXPECT_FALSE(view.toolbar.isEnabled(32857));
+  EXPECT_TRUE(view.toolbar.isEnabled(32901));
+
+  Message(WM_LOGIN_STATE, 1);
+  for (uint32_t c : login) EXPECT_TRUE(view.toolbar.isEnabled(c)) << c;
+  frame.OnCommand(cmd::kViews);
+  frame.OnCommand(cmd::kCursorResolutionAlt);
+  frame.OnCommand(cmd::kRefresh);
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{
+                           Button(0, 0, 0xC1, 0), Button(0, 0, 0xC2, 0), {"refresh", {}}}));
+
+  Message(WM_LOGIN_STATE, 0);
+  for (uint32_t c : login) EXPECT_FALSE(view.toolbar.isEnabled(c)) << c;
+
+  // Connect enables the face switch before any login.
+  frame.EnableCommand(cmd::kSwitchFaces, true);
+  EXPECT_TRUE(view.toolbar.isEnabled(cmd::kSwitchFaces));
+}
+
+TEST_F(MainFrameFixture, CursorResolutionPictureFollowsKnownValuesOnly) {
+  struct Step {
+    uint64_t value;
+    uint32_t icon;
+  } steps[] = {{5, 265}, {7, 265}, {0, 264}, {8, 266}, {255, 266}};
+  for (const Step& s : steps) {
+    Message(WM_CURSOR_RESOLUTION, s.value);
+    EXPECT_EQ(view.toolbar.resolutionIcon, s.icon) << s.value;
+  }
+}
+
+TEST_F(MainFrameFixture, CreationReadsSettingsStartsThreadsAndSetsTheShortcutButton) {
+  frame.OnCreate();
+  EXPECT_EQ(journal, (std::vector<std::string>{"ReadSettings", "StartThreads"}));
+  EXPECT_EQ(view.title, "Deskwand");
+  EXPECT_FALSE(view.toolbar.isEnabled(cmd::kShortcuts));  // enable_use_sc 0
+  EXPECT_EQ(view.toolbar.shortcutIcon, 0u);               // the bitmap's own (off) picture
+  EXPECT_FALSE(view.toolbar.shortcutPressed);
+
+  frame.EnableShortcutCommand(true);
+  frame.OnCommand(cmd::kShortcuts);
+  EXPECT_EQ(settings.use_shortcuts.load(), 1u);
+  EXPECT_EQ(view.toolbar.shortcutIcon, 306u);
+  EXPECT_TRUE(view.toolbar.shortcutPressed);
+  frame.OnCommand(cmd::kShortcuts);
+  EXPECT_EQ(view.toolbar.shortcutIcon, 305u);
+  EXPECT_FALSE(view.toolbar.shortcutPressed);
+}
+
+TEST_F(MainFrameFixture, ExitQuestionClosesOnlyOnOk) {
+  prompter.script({Answer::Cancel, Answer::Ok});
+  frame.OnCommand(cmd::kOk);
+  EXPECT_TRUE(journal.empty());
+  frame.OnCommand(cmd::kOk);
+  EXPECT_EQ(journal, std::vector<std::string>{"Close"});
+  const Prompt asked = prompter.transcript().at(0);
+  EXPECT_EQ(asked.text, "Do you really want to exit Deskwand Control?");
+  EXPECT_EQ(asked.caption, "Deskwand");
+  EXPECT_EQ(asked.buttons, Buttons::OkCancel);
+  EXPECT_EQ(asked.owner, 1u);
+}
+
+TEST(VersionBoxTest, TextsByVersionAndDevice) {
+  auto facts = [](uint32_t major, uint32_t minor, uint32_t w, uint32_t h) {
+    DeviceFacts f;
+    f.osMajor = major;
+    f.osMinor = minor;
+    f.physWidth = w;
+    f.physHeight = h;
+    return f;
+  };
+  EXPECT_EQ(VersionBoxText(5800, facts(5, 1, 480, 640), false, ""),
+            "Deskwand Version: 5.80\nfor Windows Mobile 2005\nusing High Resolution (480x640).");
+  EXPECT_EQ(VersionBoxText(5800, facts(4, 20, 480, 640), false, ""),
+            "Deskwand Version: 5.80\nfor Windows Mobile 2003\nusing Normal Resolution (240x320).");
+  EXPECT_EQ(VersionBoxText(5800, facts(4, 21, 480, 640), false, ""),
+            "Deskwand Version: 5.80\nfor Windows Mobile 2003\nusing High Resolution (480x640).");
+  EXPECT_EQ(VersionBoxText(5801, facts(5, 0, 240, 320), false, ""),
+            "Deskwand Version: 5.801\nfor Windows Mobile 2005\nusing Normal Resolution (240x320).");
+  EXPECT_EQ(VersionBoxText(5800, facts(5, 0, 240, 320), true, "Ren\xe9"),
+            "Deskwand Version: 5.80\nfor Windows Mobile 2005\nusing Normal Resolution "
+            "(240x320).\n\nCurrent User:\nRen\xc3\xa9");
+}
+
+TEST_F(MainFrameFixture, VersionBoxNamesTheUserOnlyWhileConnected) {
+  desk.name = "Anna";
+  frame.OnCommand(cmd::kVersionInfo);
+  desk.connected = false;
+  frame.OnCommand(cmd::kVersionInfo);
+  const auto texts = prompter.texts();
+  EXPECT_NE(texts.at(0).find("\n\nCurrent User:\nAnna"), std::string::npos);
+  EXPECT_EQ(texts.at(1).find("Current User"), std::string::npos);
+  EXPECT_EQ(prompter.transcript().at(0).caption, "Deskwand");
+}
+
+TEST_F(MainFrameFixture, RepeatTimerAlternatesTheTitleAndBeeps) {
+  frame.OnTimer(kRepeatTimerId);
+  EXPECT_EQ(view.title, "!!! new message !!!");
+  frame.OnTimer(kRepeatTimerId);
+  EXPECT_EQ(view.title, "Deskwand");
+  frame.OnTimer(kRepeatTimerId);
+  EXPECT_EQ(view.title, "!!! new message !!!");
+  EXPECT_EQ(sounds.played(), std::vector<Sound>(3, Sound::Exclamation));
+  frame.OnTimer(77);  // other ids are ignored
+  EXPECT_EQ(sounds.played().size(), 3u);
+}
+
+TEST_F(MainFrameFixture, HoldTimerGoesToThePenHandler) {
+  input.PenDown(1, 1);
+  clock.advance(500);
+  frame.OnTimer(kHoldTimerId);
+  EXPECT_EQ(sounds.played(), std::vector<Sound>{Sound::DefaultBeep});
+}
+
+TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
+  WindowMessage heard{WM_DESK_HEARD, 0, 3, std::vector<uint8_t>(156)};
+  frame.OnMessage(heard);
+  Message(WM_HEARTBEAT_SENT);
+  Message(WM_DESK_LINK, 0x0200007F, 1);
+  Message(WM_NETWORK_RESUME, 20);
+  Message(WM_INPUT_PANEL, 1);
+  EXPECT_TRUE(panel.shown);
+  Message(WM_INPUT_PANEL, 0);
+  EXPECT_FALSE(panel.shown);
+  Message(WM_SCROLL_LIST, 0x26);
+  Message(WM_SCROLL_LIST, 0x28);
+  Message(WM_SHOW_DESK_SCREEN);  // screenShown 0: the list stays
+  screenShown = 1;
+  Message(WM_SHOW_DESK_SCREEN);
+  Message(WM_SCROLL_LIST, 0x26);  // the desk screen is shown: nothing
+  Message(WM_CLOSE);
+  EXPECT_EQ(journal, (std::vector<std::string>{"DeskHeard:156", "HeartbeatSent",
+                                               "DeskLink:33554559:1", "NetworkResume:20",
+                                               "ScrollUp", "ScrollDown", "HideDeskList", "Close"}));
+}
+
+TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheList) {
+  screenShown = 1;
+  view.listVisible = false;
+  Message(WM_THROWN_OUT);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Disconnect", "ShowDeskList"}));
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Thrown out from current desk."});
+  EXPECT_EQ(screenShown.load(), 0u);
+}
+
+TEST_F(MainFrameFixture, ConnectionLostTellsTheAddressAndShowsTheList) {
+  screenShown = 1;
+  deskFaceShown = true;
+  view.listVisible = false;
+  Message(WM_CONNECTION_LOST, 0x0200007F);  // 127.0.0.2 in network order
+  const Prompt asked = prompter.transcript().at(0);
+  EXPECT_EQ(asked.text, "Lost connection to host 127.0.0.2.");
+  EXPECT_EQ(asked.icon, Icon::Exclamation);
+  EXPECT_TRUE(view.listVisible);
+  EXPECT_EQ(screenShown.load(), 0u);
+  EXPECT_FALSE(deskFaceShown.load());  // the next update asks to hide the list again
+  EXPECT_TRUE(desk.connected);         // the receive loop disconnects, not this handler
+}
+
+// The screen painter on the receive thread waits for WM_APP+11 only while the
+// desks list may be visible: the first update after a connect hides it, later
+// ones are drawn at once, and after the switch to the list it is asked again.
+TEST_F(MainFrameFixture, ScreenUpdatesAskToHideTheListOnlyWhileItMayBeVisible) {
+  QueueMessageTarget mainWindow([&](const WindowMessage& m) { return frame.OnMessage(m); });
+  mainWindow.bindToCurrentThread();
+  const DeviceFacts paintFacts = DeviceFacts::ForScale(1);
+  FrameBuffer display(FrameBuffer::LayoutFor(paintFacts));
+  const std::vector<uint16_t> image(240 * 268, 0x1234);
+  ViewGeometry geometry;
+  ScreenPainter painter(screenShown, deskFaceShown, desk.connectionLock(), image, &display,
+                        paintFacts, geometry, mainWindow);
+  // The UI thread handles what the draw sends until the draw has ended.
+  auto drawOnReceiveThread = [&] {
+    std::atomic<bool> drawn{false};
+    std::thread receiveThread([&] {
+      painter.DrawScreen();
+      drawn = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!drawn && std::chrono::steady_clock::now() < deadline) {
+      mainWindow.pumpUntil([&] { return drawn.load(); }, std::chrono::milliseconds(10));
+    }
+    receiveThread.join();
+  };
+
+  screenShown = 1;  // connected from the list
+  drawOnReceiveThread();
+  EXPECT_FALSE(view.listVisible);
+  EXPECT_TRUE(deskFaceShown.load());
+  drawOnReceiveThread();
+  drawOnReceiveThread();
+  EXPECT_EQ(mainWindow.handledIds(), std::vector<uint32_t>{WM_SHOW_DESK_SCREEN});
+  EXPECT_EQ(display.displayPixel(0, kViewTop), 0x1234);
+
+  frame.OnCommand(cmd::kSwitchFaces);  // to the list
+  EXPECT_FALSE(deskFaceShown.load());
+  frame.OnCommand(cmd::kSwitchFaces);  // back to the desk screen: the list is hidden here
+  EXPECT_TRUE(deskFaceShown.load());
+  frame.OnCommand(cmd::kSwitchFaces);  // to the list again
+  drawOnReceiveThread();               // screenShown 0: nothing asked, nothing drawn
+  screenShown = 1;                     // a tap on the desk
+  drawOnReceiveThread();
+  EXPECT_EQ(mainWindow.handledIds(),
+            (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN, WM_SHOW_DESK_SCREEN}));
+  EXPECT_FALSE(view.listVisible);
+  EXPECT_EQ(journal, (std::vector<std::string>{"HideDeskList", "ShowDeskList", "HideDeskList",
+                                               "Repaint", "ShowDeskList", "HideDeskList"}));
+}
+
+TEST_F(MainFrameFixture, SwitchFacesAndDialogsKeepTheScreenFlagRight) {
+  Message(WM_LOGIN_STATE, 1);
+  frame.OnCommand(cmd::kSwitchFaces);
+  EXPECT_EQ(screenShown.load(), 1u);
+  EXPECT_FALSE(view.listVisible);
+
+  uint32_t shownDuringDialog = 9;
+  view.duringDialog = [&] { shownDuringDialog = screenShown.load(); };
+  frame.OnCommand(cmd::kChat);
+  EXPECT_EQ(shownDuringDialog, 0u);
+  EXPECT_EQ(screenShown.load(), 1u);
+
+  frame.OnCommand(cmd::kHelp);
+  frame.OnCommand(cmd::kSwitchFaces);
+  EXPECT_EQ(screenShown.load(), 0u);
+  EXPECT_TRUE(view.listVisible);
+  frame.OnCommand(cmd::kHelp);
+  EXPECT_EQ(journal, (std::vector<std::string>{"HideDeskList", "Repaint", "Chat", "HelpButtons",
+                                               "ShowDeskList", "HelpList"}));
+}
+
+TEST_F(MainFrameFixture, KeyboardCommandTogglesTheInputPanel) {
+  frame.OnCommand(cmd::kKeyboard);
+  EXPECT_TRUE(panel.shown);
+  frame.OnCommand(cmd::kKeyboard);
+  EXPECT_FALSE(panel.shown);
+}
+
+TEST_F(MainFrameFixture, DestructionAndExitSettingsInOrder) {
+  screenShown = 1;
+  panel.shown = true;
+  desk.name = "Anna";
+  settings.use_shortcuts = 1;
+  frame.DestroyWindow();
+  frame.WriteSettingsAtExit();
+  EXPECT_EQ(journal, (std::vector<std::string>{"ClearHandle", "NetworkStop", "Hide", "StopThreads",
+                                               "Disconnect", "EmptyList", "Write usr=Anna",
+                                               "Write use_shortcuts=1", "Write enable_use_sc=0"}));
+  EXPECT_EQ(screenShown.load(), 0u);
+  EXPECT_FALSE(panel.shown);
+}
+
+TEST_F(MainFrameFixture, NoUserNameWrittenAfterAFaultOrWhenEmpty) {
+  desk.name = "Anna";
+  terminating = 1;
+  frame.WriteSettingsAtExit();
+  desk.name = "";
+  terminating = 0;
+  frame.WriteSettingsAtExit();
+  for (const std::string& entry : journal) EXPECT_EQ(entry.find("usr"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -1,0 +1,6 @@
+deskwand_add_test(app_unit_tests LABEL unit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeyPreTranslatorTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/MainFrameLogicTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LostConnectionLogicTest.cpp
+  LIBS deskwand_app deskwand_platform_testing)
