@@ -16,9 +16,11 @@ class ConnectedDesk final : public ChatDeskLink {
   bool isReceiving() override { return true; }
   uint32_t connectedDeskAddress() override { return 0x0204007F; }  // 127.0.4.2
 };
-class NoTimers final : public MainWindowTimers {
+class NoTimers final : public WindowTimers {
  public:
-  uint32_t setTimer(uint32_t id, uint32_t) override { return id; }
+  uint32_t set(uint32_t id, uint32_t) override { return id; }
+  void kill(uint32_t) override {}
+  bool isRunning(uint32_t) const override { return false; }
 };
 class Silence final : public Sounds {
  public:

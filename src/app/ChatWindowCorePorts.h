@@ -2,7 +2,7 @@
 // The chat window's ports over the program's own objects: the chat state and
 // transport, the desk connection, and the main window's timers and title.
 // The application object makes one per opening of the chat window. UI thread.
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindowPorts.h"
 #include "desk/DeskLink.h"

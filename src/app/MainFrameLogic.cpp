@@ -73,13 +73,13 @@ void MainFrameLogic::OnCreate() {
 int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
   switch (message.id) {
     case WM_DESK_HEARD:
-      services_.OnDeskHeard(message);
+      view_.OnDeskHeard(message);
       break;
     case WM_HEARTBEAT_SENT:
-      services_.OnHeartbeatSent();
+      view_.OnHeartbeatSent();
       break;
     case WM_DESK_LINK:
-      services_.OnDeskLink(static_cast<uint32_t>(message.wParam), message.lParam != 0);
+      view_.OnDeskLink(static_cast<uint32_t>(message.wParam), message.lParam != 0);
       break;
     case WM_INPUT_PANEL:
       message.wParam != 0 ? inputPanel_.show() : inputPanel_.hide();
@@ -270,7 +270,7 @@ void MainFrameLogic::DestroyWindow() {
   view_.Hide();
   services_.StopHeartbeatAndChat();
   desk_.Disconnect();
-  services_.EmptyDeskList();
+  view_.EmptyDeskList();
   if (inputPanel_.isShown()) inputPanel_.hide();
 }
 

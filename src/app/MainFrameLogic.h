@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "chat/ChatState.h"
 #include "desk/DeskLink.h"
 #include "desk/DeviceFacts.h"
 #include "desk/InputForwarder.h"
@@ -53,8 +54,7 @@ inline constexpr uint32_t kIconShortcutsOn = 306;
 inline constexpr const char* kMainTitle = "Deskwand";
 inline constexpr const char* kNewMessageTitle = "!!! new message !!!";
 inline constexpr const char* kExitQuestion = "Do you really want to exit Deskwand Control?";
-inline constexpr uint32_t kRepeatTimerId = 2;
-inline constexpr uint32_t kRepeatPeriodMs = 3000;
+inline constexpr uint32_t kRepeatTimerId = ChatState::kRepeatTimerId;
 inline constexpr uint16_t kVersionNumber = 5800;
 
 // The toolbar as the window should show it.
@@ -69,10 +69,16 @@ struct ToolbarState {
   }
 };
 
-// The widgets, as the decisions need them (implemented by CMainFrame).
+// The window, as the decisions need it (implemented by CMainFrame): its
+// widgets, its dialogs, and the desk table that the desks list shows.
 class MainFrameView {
  public:
   virtual ~MainFrameView() = default;
+  virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_APP+1
+  virtual void OnHeartbeatSent() = 0;                             // WM_APP+2
+  virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_APP+3
+  // Frees the entries of the desks list, last to first.
+  virtual void EmptyDeskList() = 0;
   virtual bool IsDeskListVisible() = 0;
   // Shows or hides the desks list and its label, repainting them at once.
   virtual void ShowDeskList(bool shown) = 0;
@@ -93,9 +99,6 @@ class MainFrameView {
 class MainFrameServices {
  public:
   virtual ~MainFrameServices() = default;
-  virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_APP+1
-  virtual void OnHeartbeatSent() = 0;                             // WM_APP+2
-  virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_APP+3
   virtual void OnNetworkResume(uint32_t waits) = 0;               // WM_APP+6
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
@@ -106,8 +109,6 @@ class MainFrameServices {
   // networkStop: the receiver loops end.
   virtual void SetNetworkStop() = 0;
   virtual void StopHeartbeatAndChat() = 0;
-  // Frees the entries of the desks list, last to first.
-  virtual void EmptyDeskList() = 0;
   virtual void WriteUserName(const std::string& name8) = 0;
   virtual void WriteSetting(const char* valueName, uint32_t value) = 0;
 };

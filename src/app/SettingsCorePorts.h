@@ -3,7 +3,7 @@
 // store, the desk connection, the chat state, the own-address look-up, the
 // key pre-translation and the main window. The application object makes one
 // per opening of the settings sheet. UI thread.
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "discovery/HostLookup.h"
 #include "settings/SettingsPorts.h"
 #include "app/KeyPreTranslator.h"

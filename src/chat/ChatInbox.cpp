@@ -27,7 +27,7 @@ void ChatInbox::Signal(bool own) {
   if ((signal & 2u) == 0) return;
   if (context_.state.repeatTimer.load() != 0 || context_.state.chatWindow.isOpen()) return;
   context_.state.repeatTimer =
-      context_.timers.setTimer(ChatState::kRepeatTimerId, ChatState::kRepeatPeriodMs);
+      context_.timers.set(ChatState::kRepeatTimerId, ChatState::kRepeatPeriodMs);
 }
 
 }  // namespace deskwand

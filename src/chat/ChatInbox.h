@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "chat/ChatRules.h"
 #include "platform/Sounds.h"
+#include "platform/WindowTimers.h"
 #include "store/Settings.h"
 
 namespace deskwand {
@@ -17,7 +18,7 @@ namespace deskwand {
 struct ChatContext {
   ChatState& state;
   ChatDeskLink& desk;
-  MainWindowTimers& timers;
+  WindowTimers& timers;  // the main window's: the repeat signal is its timer 2
   Sounds& sounds;
   const Settings& settings;  // chatSignal: bit 0 sound, bit 1 repeat
   uint32_t ownAddress = 0;   // network order

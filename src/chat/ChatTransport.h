@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "chat/ChatInbox.h"
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/GroupMembership.h"
 #include "platform/Prompter.h"

@@ -25,31 +25,6 @@
 
 namespace deskwand {
 
-// The chat receiver starts the main window's repeat-signal timer.
-class CHandheldApp::ChatTimers final : public MainWindowTimers {
- public:
-  uint32_t setTimer(uint32_t id, uint32_t periodMs) override {
-    CMainFrame* frame = frame_.load();
-    return frame ? frame->timers().set(id, periodMs) : 0;
-  }
-  // UI thread: the window whose timers run, nullptr once it goes.
-  void setFrame(CMainFrame* frame) { frame_ = frame; }
-
- private:
-  std::atomic<CMainFrame*> frame_{nullptr};
-};
-
-// The chat receiver's membership, renewed with the heartbeat's after a wake-up.
-class CHandheldApp::ChatGroup final : public GroupMembership {
- public:
-  ChatGroup(ChatTransport& chat, const DeskInfo& ownInfo) : chat_(chat), own_(ownInfo) {}
-  void RejoinGroup() override { chat_.Rejoin(own_.ipAddress); }
-
- private:
-  ChatTransport& chat_;
-  const DeskInfo& own_;
-};
-
 namespace {
 
 template <typename T, typename Own>
@@ -67,6 +42,7 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
                              : std::make_unique<CanberraSounds>([] { QApplication::beep(); })),
       ownLookup_(env_.hostLookup ? nullptr : std::make_unique<SystemHostLookup>()),
       ownWaitRunner_(env_.networkWait ? nullptr : std::make_unique<QtNetworkWaitRunner>()),
+      mainTimers_(std::make_unique<QtWindowTimers>()),
       prompter_(Choose(env_.prompter, ownPrompter_)),
       sounds_(Choose(env_.sounds, ownSounds_)),
       clock_(env_.clock ? env_.clock : &systemClock()),
@@ -76,11 +52,9 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
       facts_(DeviceFacts::ForScale(options_.scale)),
       network_(*lookup_, *prompter_, *clock_, options_.address),
       startUp_(*this, *prompter_, facts_) {
-  SetFaceScale(options_.scale);
   // The raw frame buffer is the device's, known before the main window exists.
   facts_.physWidth = device_.physWidth;
   facts_.physHeight = device_.physHeight;
-  chatTimers_ = std::make_unique<ChatTimers>();
   if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
   wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
   OpenStore();
@@ -150,12 +124,22 @@ bool CHandheldApp::CreateMainWindow() {
   keys_ = std::make_unique<KeyPreTranslator>(*deskLink_, settings_, connection.screenShown,
                                              connection.loggedIn, *clock_, *sounds_, target_,
                                              *prompter_, keyStates_);
-  MainFrameDeps deps{*prompter_,
+  // Made here, started with the heartbeat when the window is created.
+  const DeskInfo& own = network_.ownInfo;
+  ChatSender sender{own.ipText,  own.hostName,   own.ipAddress,
+                    own.netMask, own.deviceType, static_cast<int32_t>(own.emuMode)};
+  chatTransport_ = std::make_unique<ChatTransport>(
+      ChatContext{chat_, *chatDesk_, *mainTimers_, *sounds_, settings_, own.ipAddress}, sender,
+      *prompter_);
+  MainFrameDeps deps{options_.scale == 2 ? 2 : 1,
+                     *prompter_,
+                     ownPrompter_.get(),
                      *sounds_,
                      *clock_,
                      settings_,
                      facts_,
                      target_,
+                     *mainTimers_,
                      connection,
                      *deskLink_,
                      *connectionControl_,
@@ -166,12 +150,15 @@ bool CHandheldApp::CreateMainWindow() {
                        auto now = network_.LookUpAddress();
                        return now && *now == network_.ownInfo.ipAddress;
                      },
-                     [this](QWidget* parent) { RunChat(parent); },
-                     [this](QWidget* parent) { RunSettings(parent); },
-                     [this](QWidget* parent, bool page) { RunHelp(parent, page); }};
+                     chat_,
+                     *chatTransport_,
+                     chatDraft_,
+                     learning_,
+                     store_.get(),
+                     *lookup_,
+                     *keys_};
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
-  chatTimers_->setFrame(frame);
   if (!frame->Create()) {
     delete frame;
     return false;
@@ -210,6 +197,7 @@ void CHandheldApp::ReadButtonCodes() {
 }
 
 void CHandheldApp::DeleteConnection() {
+  chatTransport_.reset();
   chatDesk_.reset();
   keyRouter_.reset();
   keys_.reset();
@@ -219,18 +207,6 @@ void CHandheldApp::DeleteConnection() {
 }
 
 // --- main window services ---
-
-void CHandheldApp::OnDeskHeard(const WindowMessage& message) {
-  if (frame_) frame_->deskTable().OnDeskHeard(message.data);
-}
-
-void CHandheldApp::OnHeartbeatSent() {
-  if (frame_) frame_->deskTable().OnHeartbeatSent();
-}
-
-void CHandheldApp::OnDeskLink(uint32_t address, bool connected) {
-  if (frame_) frame_->deskTable().OnDeskLink(address, connected);
-}
 
 void CHandheldApp::OnNetworkResume(uint32_t waits) {
   network_.RejoinGroups(static_cast<int>(waits));
@@ -246,21 +222,13 @@ void CHandheldApp::StartHeartbeatAndChat() {
   heartbeat_ = std::make_unique<HeartbeatService>(target_, *prompter_, network_.ownInfo,
                                                   network_.networkStop);
   heartbeat_->StartHeartbeat();
-  const DeskInfo& own = network_.ownInfo;
-  ChatSender sender{own.ipText,  own.hostName,   own.ipAddress,
-                    own.netMask, own.deviceType, static_cast<int32_t>(own.emuMode)};
-  chatTransport_ = std::make_unique<ChatTransport>(
-      ChatContext{chat_, *chatDesk_, *chatTimers_, *sounds_, settings_, own.ipAddress}, sender,
-      *prompter_);
   chatTransport_->StartChat();
-  chatGroup_ = std::make_unique<ChatGroup>(*chatTransport_, network_.ownInfo);
-  network_.setGroupMembers(heartbeat_.get(), chatGroup_.get());
+  network_.setGroupMembers(heartbeat_.get(), chatTransport_.get());
 }
 
 void CHandheldApp::ClearMainWindowHandle() {
   if (wakeupEndpoint_) wakeupEndpoint_->Stop();
   target_.detach();
-  chatTimers_->setFrame(nullptr);
 }
 
 void CHandheldApp::SetNetworkStop() {
@@ -271,10 +239,6 @@ void CHandheldApp::StopHeartbeatAndChat() {
   network_.setGroupMembers(nullptr, nullptr);
   if (heartbeat_) heartbeat_->StopHeartbeat();
   if (chatTransport_) chatTransport_->StopChat();
-}
-
-void CHandheldApp::EmptyDeskList() {
-  if (frame_) frame_->deskTable().Clear();
 }
 
 void CHandheldApp::WriteUserName(const std::string& name8) {
@@ -303,33 +267,6 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
     return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
                                 key->isAutoRepeat(), mainWindow);
   return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), mainWindow);
-}
-
-// --- the dialogs of the toolbar ---
-
-void CHandheldApp::RunChat(QWidget* parent) {
-  if (!chatTransport_ || !frame_) return;
-  ChatWindowCorePorts ports(chat_, *chatTransport_, *deskLink_, frame_->timers(), *frame_);
-  CChatDlg dialog(ports, chatDraft_, parent);
-  dialog.exec();
-}
-
-void CHandheldApp::RunSettings(QWidget* parent) {
-  if (!frame_) return;
-  if (!store_) {
-    prompter_->ask(Prompt{"The settings cannot be stored:\nno settings file could be opened.",
-                          "Deskwand", Buttons::Ok, Icon::Exclamation, prompter_->errorBoxOwner()});
-    return;
-  }
-  SettingsCorePorts ports(SettingsWiring{*store_, *connection_, chat_, *lookup_, *keys_,
-                                         frame_->timers(), frame_->logic(), *frame_});
-  CSettingsSheet sheet(settings_, ports, learning_, parent);
-  sheet.exec();
-}
-
-void CHandheldApp::RunHelp(QWidget* parent, bool desksListPage) {
-  CMainHelpSheet sheet(parent, !desksListPage);
-  sheet.exec();
 }
 
 }  // namespace deskwand

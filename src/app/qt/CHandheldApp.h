@@ -2,8 +2,10 @@
 // The application object: owns every core object of the run, brings the
 // program up and down in its order (StartUp), creates the main window, and
 // pre-translates every key event of every window (KeyPreTranslator) before
-// the window sees it. It serves the main window's requests for the heartbeat,
-// chat, desk table and settings store (MainFrameServices).
+// the window sees it. It is the one place where the program's objects are
+// built: each once, handed to the main window, which never reaches back for
+// them. It serves the main window's requests for the threads it owns (the
+// heartbeat and the chat) and the settings store (MainFrameServices).
 //
 // Use: after QApplication, construct with the options, call InitInstance();
 // when it returns true run the event loop; destroying the object shuts down.
@@ -15,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindow.h"
 #include "desk/ClientConnection.h"
@@ -31,6 +33,8 @@
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/qt/QtMessageTarget.h"
+#include "platform/qt/QtPrompter.h"
+#include "platform/qt/QtWindowTimers.h"
 #include "settings/LearnSession.h"
 #include "app/KeyPreTranslator.h"
 #include "app/KeyRouter.h"
@@ -101,16 +105,12 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   void DeleteConnection() override;
 
   // --- MainFrameServices ---
-  void OnDeskHeard(const WindowMessage& message) override;
-  void OnHeartbeatSent() override;
-  void OnDeskLink(uint32_t address, bool connected) override;
   void OnNetworkResume(uint32_t waits) override;
   void ReadCreationSettings() override;
   void StartHeartbeatAndChat() override;
   void ClearMainWindowHandle() override;
   void SetNetworkStop() override;
   void StopHeartbeatAndChat() override;
-  void EmptyDeskList() override;
   void WriteUserName(const std::string& name8) override;
   void WriteSetting(const char* valueName, uint32_t value) override;
 
@@ -119,20 +119,16 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class ChatTimers;
-  class ChatGroup;
-
   void OpenStore();
-  void RunChat(QWidget* parent);
-  void RunSettings(QWidget* parent);
-  void RunHelp(QWidget* parent, bool desksListPage);
 
   AppOptions options_;
   AppEnvironment env_;
-  std::unique_ptr<Prompter> ownPrompter_;
+  std::unique_ptr<QtPrompter> ownPrompter_;
   std::unique_ptr<Sounds> ownSounds_;
   std::unique_ptr<HostLookup> ownLookup_;
   std::unique_ptr<NetworkWaitRunner> ownWaitRunner_;
+  // The main window's timer table: the chat receiver starts its timer 2.
+  std::unique_ptr<QtWindowTimers> mainTimers_;
   Prompter* prompter_;
   Sounds* sounds_;
   Clock* clock_;
@@ -158,9 +154,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   ChatDraft chatDraft_;
   LearningState learning_;
   std::unique_ptr<HeartbeatService> heartbeat_;
-  std::unique_ptr<ChatTimers> chatTimers_;
   std::unique_ptr<ChatTransport> chatTransport_;
-  std::unique_ptr<ChatGroup> chatGroup_;
   QPointer<CMainFrame> frame_;
   StartUp startUp_;
 };

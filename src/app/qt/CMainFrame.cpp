@@ -15,7 +15,12 @@
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "resources/main/Images.h"
+#include "app/ChatWindowCorePorts.h"
+#include "app/SettingsCorePorts.h"
 #include "app/qt/CLostConnectionDlg.h"
+#include "chat/qt/CChatDlg.h"
+#include "settings/qt/CMainHelpSheet.h"
+#include "settings/qt/CSettingsSheet.h"
 
 namespace deskwand {
 
@@ -128,8 +133,8 @@ constexpr ToolButton kToolbar[12] = {
 
 CMainFrame::CMainFrame(MainFrameDeps deps)
     : deps_(std::move(deps)),
-      inputPanel_(QtInputPanel::Of()),
-      timers_(new QtWindowTimers([this](uint32_t id) { OnTimer(id); }, this)) {
+      inputPanel_(QtInputPanel::Of()) {
+  deps_.timers.setTick([this](uint32_t id) { OnTimer(id); });
   setObjectName(QStringLiteral("mainFrame"));
   setWindowTitle(QString::fromUtf8(kMainTitle));
   setAttribute(Qt::WA_QuitOnClose);
@@ -139,7 +144,7 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
       deps_.connection.screenShown, deskFaceShown_, deps_.connection.connectionLock(),
       deps_.connection.screenBuffer(), frame_.get(), deps_.facts, view_, deps_.target);
   input_ = std::make_unique<InputForwarder>(deps_.desk, deps_.settings, deps_.connection.loggedIn,
-                                            deps_.clock, deps_.sounds, *timers_, deps_.keys,
+                                            deps_.clock, deps_.sounds, deps_.timers, deps_.keys,
                                             inputPanel_);
   logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.desk, *input_,
                                             deps_.settings, deps_.facts, deps_.prompter,
@@ -149,6 +154,7 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
 
 CMainFrame::~CMainFrame() {
   if (created_ && !destroyed_) DestroyWindow();
+  deps_.timers.setTick({});
 }
 
 QWidget* CMainFrame::deskScreen() const {
@@ -156,7 +162,7 @@ QWidget* CMainFrame::deskScreen() const {
 }
 
 bool CMainFrame::Create() {
-  auto* face = new FaceLayout(this, QString::fromUtf8(kMainTitle));
+  auto* face = new FaceLayout(this, QString::fromUtf8(kMainTitle), deps_.scale);
   const int s = face->scale();
   connect(face->navigationBar(), &NavigationBar::okPressed, this,
           [this] { logic_->OnCommand(cmd::kOk); });
@@ -209,14 +215,14 @@ bool CMainFrame::Create() {
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   qApp->installEventFilter(this);
   deps_.target.attach([this](const WindowMessage& m) { return OnMessage(m); });
-  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) prompter->setMainWindow(this);
+  if (deps_.boxes) deps_.boxes->setMainWindow(this);
   logic_->OnCreate();
   created_ = true;
   return true;
 }
 
 void CMainFrame::BuildToolbar() {
-  const int s = FaceScale();
+  const int s = deps_.scale;
   for (int i = 0; i < 12; ++i) {
     const ToolButton& b = kToolbar[i];
     menuBar_->addButton(static_cast<int>(b.command), QIcon(ToolbarImage(i, s)),
@@ -264,7 +270,7 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   if (!entry) return;
   const auto connected = deps_.connectionControl.connectedDeskAddress();
   if (connected && *connected == entry->address) {
-    const int s = FaceScale();
+    const int s = deps_.scale;
     const QPoint at = mapToGlobal(QPoint(point.x(), point.y() + 50 * s));
     bool chosen = false;
     if (runDisconnectMenu) {
@@ -283,18 +289,20 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   list_->repaint();
 }
 
-void CMainFrame::OnKeyMessage(const KeyMessage& message) {
-  switch (message.kind) {
-    case KeyMessageKind::KeyDown:
-      input_->KeyDown(message.code);
-      break;
-    case KeyMessageKind::Char:
-      input_->Char(static_cast<uint16_t>(message.code));
-      break;
-    case KeyMessageKind::KeyUp:
-      input_->KeyUp(message.code);
-      break;
-  }
+void CMainFrame::OnDeskHeard(const WindowMessage& message) {
+  deskTable_->OnDeskHeard(message.data);
+}
+
+void CMainFrame::OnHeartbeatSent() {
+  deskTable_->OnHeartbeatSent();
+}
+
+void CMainFrame::OnDeskLink(uint32_t address, bool connected) {
+  deskTable_->OnDeskLink(address, connected);
+}
+
+void CMainFrame::EmptyDeskList() {
+  deskTable_->Clear();
 }
 
 bool CMainFrame::IsDeskListVisible() {
@@ -334,7 +342,7 @@ void CMainFrame::Repaint() {
 
 void CMainFrame::ApplyToolbar(const ToolbarState& toolbar) {
   if (!menuBar_) return;
-  const int s = FaceScale();
+  const int s = deps_.scale;
   for (const ToolButton& b : kToolbar)
     menuBar_->setCommandEnabled(static_cast<int>(b.command), toolbar.isEnabled(b.command));
   menuBar_->setCommandEnabled(static_cast<int>(cmd::kCursorResolutionAlt),
@@ -361,15 +369,27 @@ uint32_t CMainFrame::shownImage(uint32_t command) const {
 }
 
 void CMainFrame::RunChatDialog() {
-  if (deps_.runChat) deps_.runChat(this);
+  ChatWindowCorePorts ports(deps_.chat, deps_.chatTransport, deps_.desk, deps_.timers, *this);
+  CChatDlg dialog(ports, deps_.chatDraft, this);
+  dialog.exec();
 }
 
 void CMainFrame::RunSettingsSheet() {
-  if (deps_.runSettings) deps_.runSettings(this);
+  if (!deps_.store) {
+    deps_.prompter.ask(Prompt{"The settings cannot be stored:\nno settings file could be opened.",
+                              "Deskwand", Buttons::Ok, Icon::Exclamation,
+                              deps_.prompter.errorBoxOwner()});
+    return;
+  }
+  SettingsCorePorts ports(SettingsWiring{*deps_.store, deps_.connection, deps_.chat, deps_.lookup,
+                                         deps_.keyPreTranslator, deps_.timers, *logic_, *this});
+  CSettingsSheet sheet(deps_.settings, ports, deps_.learning, this);
+  sheet.exec();
 }
 
 void CMainFrame::RunHelpSheet(bool desksListPage) {
-  if (deps_.runHelp) deps_.runHelp(this, desksListPage);
+  CMainHelpSheet sheet(this, !desksListPage);
+  sheet.exec();
 }
 
 void CMainFrame::Close() {
@@ -434,15 +454,10 @@ void CMainFrame::UpdateForeground() {
     if (screen_ && screen_->isVisible()) screen_->update();
     return;
   }
-  const int s = FaceScale();
+  const int s = deps_.scale;
   const QRect r = active->frameGeometry().translated(-mapToGlobal(QPoint(0, 0)));
   view_.setForeground(
       ScreenRect{r.left() / s, r.top() / s, (r.right() + 1) / s, (r.bottom() + 1) / s});
-}
-
-bool CMainFrame::event(QEvent* e) {
-  // The handheld hid its Start icon on activation; there is nothing to hide here.
-  return QWidget::event(e);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
@@ -458,14 +473,15 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 
 void CMainFrame::DestroyWindow() {
   destroyed_ = true;
-  if (auto* prompter = dynamic_cast<QtPrompter*>(&deps_.prompter)) {
-    prompter->setMainWindow(nullptr);
-    prompter->refuseWorkerBoxes();
+  if (deps_.boxes) {
+    deps_.boxes->setMainWindow(nullptr);
+    deps_.boxes->refuseWorkerBoxes();
   }
   logic_->DestroyWindow();
   deps_.connection.setPresenter(nullptr);
   frame_->setChangedCallback({});
-  timers_->killAll();
+  deps_.timers.killAll();
+  deps_.timers.setTick({});
   logic_->WriteSettingsAtExit();
 }
 

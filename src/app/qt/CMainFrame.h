@@ -30,7 +30,14 @@
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/qt/QtMessageTarget.h"
+#include "app/KeyPreTranslator.h"
 #include "app/MainFrameLogic.h"
+#include "chat/ChatState.h"
+#include "chat/ChatTransport.h"
+#include "chat/ChatWindow.h"
+#include "discovery/HostLookup.h"
+#include "settings/LearnSession.h"
+#include "store/RegistryStore.h"
 #include "store/Settings.h"
 #include "platform/VirtualKeys.h"
 
@@ -43,16 +50,21 @@ class CLostConnectionDlg;
 class DeskScreenView;
 class MenuBar;
 class QtInputPanel;
+class QtPrompter;
 class QtWindowTimers;
 
-// What the main window works with; everything outlives the window.
+// What the main window works with, built once by the application object;
+// everything outlives the window.
 struct MainFrameDeps {
+  int scale;             // the face scale of the run: 1, or 2 in high-resolution mode
   Prompter& prompter;
+  QtPrompter* boxes;     // the Qt message boxes when they are the prompter, else nullptr
   Sounds& sounds;
   Clock& clock;
   Settings& settings;
   DeviceFacts& facts;
   QtMessageTarget& target;  // the window's mailbox (attached at creation)
+  QtWindowTimers& timers;   // the window's timers (the chat receiver starts timer 2)
   ClientConnection& connection;
   DeskLink& desk;
   DeskConnectionControl& connectionControl;
@@ -61,10 +73,14 @@ struct MainFrameDeps {
   const std::atomic<bool>& rejoinInProgress;
   // One look-up without waiting: is the own address still the start-up one?
   std::function<bool()> ownAddressUnchanged;
-  // The dialogs the toolbar opens (modal runs); unset ones do nothing.
-  std::function<void(QWidget* parent)> runChat;
-  std::function<void(QWidget* parent)> runSettings;
-  std::function<void(QWidget* parent, bool desksListPage)> runHelp;
+  // What the toolbar's dialogs work with.
+  ChatState& chat;
+  ChatTransport& chatTransport;
+  ChatDraft& chatDraft;
+  LearningState& learning;
+  RegistryStore* store;  // nullptr when no settings file could be opened
+  HostLookup& lookup;
+  KeyPreTranslator& keyPreTranslator;
 };
 
 class CMainFrame final : public QWidget,
@@ -81,10 +97,11 @@ class CMainFrame final : public QWidget,
   // Taps the desk with this address as soon as it is in the list.
   void ConnectWhenListed(uint32_t addressNetworkOrder);
 
-  // A key message that the pre-translation passed on to this window.
-  void OnKeyMessage(const KeyMessage& message);
-
   // --- MainFrameView ---
+  void OnDeskHeard(const WindowMessage& message) override;
+  void OnHeartbeatSent() override;
+  void OnDeskLink(uint32_t address, bool connected) override;
+  void EmptyDeskList() override;
   bool IsDeskListVisible() override;
   void ShowDeskList(bool shown) override;
   void ScrollDeskList(bool up) override;
@@ -112,7 +129,7 @@ class CMainFrame final : public QWidget,
   CDesksList* desksList() const { return list_; }
   QLabel* desksLabel() const { return label_; }
   MenuBar* menuBar() const { return menuBar_; }
-  QtWindowTimers& timers() { return *timers_; }
+  QtWindowTimers& timers() { return deps_.timers; }
   FrameBuffer& frameBuffer() { return *frame_; }
   ViewGeometry& viewGeometry() { return view_; }
   QWidget* deskScreen() const;
@@ -127,7 +144,6 @@ class CMainFrame final : public QWidget,
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void BuildToolbar();
@@ -141,7 +157,6 @@ class CMainFrame final : public QWidget,
 
   MainFrameDeps deps_;
   QtInputPanel& inputPanel_;
-  QtWindowTimers* timers_;
   std::unique_ptr<FrameBuffer> frame_;
   ViewGeometry view_;
   // True while the desk screen has replaced the desks list (set and cleared

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVariant>
 #include <QWidget>
 
 #include "platform/qt/MenuBar.h"
@@ -12,18 +11,8 @@
 namespace deskwand {
 
 namespace {
-constexpr char kScaleProperty[] = "deskwandFaceScale";
 constexpr char kLayoutName[] = "deskwandFaceLayout";
 }  // namespace
-
-int FaceScale() {
-  const QVariant v = qApp ? qApp->property(kScaleProperty) : QVariant();
-  return v.isValid() && v.toInt() == 2 ? 2 : 1;
-}
-
-void SetFaceScale(int scale) {
-  qApp->setProperty(kScaleProperty, scale == 2 ? 2 : 1);
-}
 
 QRect DialogUnitsRect(int x, int y, int width, int height, int scale) {
   auto across = [scale](int units) { return units * 6 * scale / 4; };
@@ -63,8 +52,8 @@ QString NavigationBar::title() const {
   return title_->text();
 }
 
-FaceLayout::FaceLayout(QWidget* face, const QString& title)
-    : QObject(face), face_(face), scale_(FaceScale()) {
+FaceLayout::FaceLayout(QWidget* face, const QString& title, int scale)
+    : QObject(face), face_(face), scale_(scale == 2 ? 2 : scale == 1 ? 1 : ScaleOf(face->parentWidget())) {
   setObjectName(kLayoutName);
   face_->setFixedSize(kFaceWidth * scale_, kFaceHeight * scale_);
   nav_ = new NavigationBar(title, scale_, face_);
@@ -75,6 +64,12 @@ FaceLayout::FaceLayout(QWidget* face, const QString& title)
 
 FaceLayout* FaceLayout::Of(const QWidget* face) {
   return face ? face->findChild<FaceLayout*>(kLayoutName, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+int FaceLayout::ScaleOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (const FaceLayout* face = Of(w)) return face->scale();
+  return 1;
 }
 
 void FaceLayout::setMenuBar(MenuBar* bar) {

@@ -7,11 +7,14 @@
 // Use: `auto* face = new FaceLayout(window, "Title");` fixes the window's size
 // and creates the navigation bar and the body; put your controls into body().
 // CreateMenuBar(window) adds the menu bar and shrinks the body above it.
-// FaceScale() is the scale of this run (set once by the application).
+// The main window gives its face the run's scale; a dialog's face takes the
+// scale of the face it lies over (its parent's), 1 without one.
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include "platform/FaceGeometry.h"
 
 class QLabel;
 class QPushButton;
@@ -19,16 +22,6 @@ class QPushButton;
 namespace deskwand {
 
 class MenuBar;
-
-inline constexpr int kFaceWidth = 240;
-inline constexpr int kFaceHeight = 320;
-inline constexpr int kNavBarHeight = 26;
-inline constexpr int kMenuBarHeight = 26;
-inline constexpr int kClientHeight = kFaceHeight - kNavBarHeight - kMenuBarHeight;  // 268
-
-// The face scale of this run: 1 or 2 (kept on the application object).
-int FaceScale();
-void SetFaceScale(int scale);
 
 // A rectangle of a dialog template (dialog units of the handheld's 8-point
 // dialog font: 4 units = 6 px across, 8 units = 13 px down) in pixels of a
@@ -39,10 +32,13 @@ class NavigationBar;
 
 class FaceLayout final : public QObject {
  public:
-  // UI thread. `face` owns the layout; `onOk` runs when OK is pressed (IDOK).
-  FaceLayout(QWidget* face, const QString& title);
+  // UI thread. `face` owns the layout. `scale` 0: the scale of the face
+  // that `face` lies over (the nearest parent with a face), else 1.
+  FaceLayout(QWidget* face, const QString& title, int scale = 0);
 
   static FaceLayout* Of(const QWidget* face);
+  // The scale of the face `widget` belongs to or lies over; 1 without one.
+  static int ScaleOf(const QWidget* widget);
 
   int scale() const { return scale_; }
   QWidget* face() const { return face_; }

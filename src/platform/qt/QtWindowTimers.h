@@ -25,8 +25,10 @@ class QtWindowTimers final : public QObject, public WindowTimers {
   using Tick = std::function<void(uint32_t id)>;
 
   // UI thread. `onTick` runs on the UI thread for every tick of a running timer.
-  explicit QtWindowTimers(Tick onTick, QObject* parent = nullptr);
+  explicit QtWindowTimers(Tick onTick = {}, QObject* parent = nullptr);
   ~QtWindowTimers() override;
+  // UI thread: the window that handles the ticks from now on (empty: none).
+  void setTick(Tick onTick) { onTick_ = std::move(onTick); }
 
   // Returns the id, as the handheld's SetTimer does.
   uint32_t set(uint32_t id, uint32_t periodMs) override;

@@ -16,7 +16,7 @@ using namespace deskwand::testing;
 
 namespace {
 
-class RecordingTimers final : public WindowTimers, public MainWindowTimers {
+class RecordingTimers final : public WindowTimers {
  public:
   uint32_t set(uint32_t id, uint32_t) override {
     running.insert(id);
@@ -27,13 +27,16 @@ class RecordingTimers final : public WindowTimers, public MainWindowTimers {
     killed.push_back(id);
   }
   bool isRunning(uint32_t id) const override { return running.count(id) != 0; }
-  uint32_t setTimer(uint32_t id, uint32_t periodMs) override { return set(id, periodMs); }
   std::set<uint32_t> running;
   std::vector<uint32_t> killed;
 };
 
 class TitleView final : public MainFrameView {
  public:
+  void OnDeskHeard(const WindowMessage&) override {}
+  void OnHeartbeatSent() override {}
+  void OnDeskLink(uint32_t, bool) override {}
+  void EmptyDeskList() override {}
   bool IsDeskListVisible() override { return true; }
   void ShowDeskList(bool) override {}
   void ScrollDeskList(bool) override {}

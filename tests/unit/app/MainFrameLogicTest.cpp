@@ -26,6 +26,14 @@ struct RecordingView final : MainFrameView {
   std::function<void()> duringDialog;
   explicit RecordingView(std::vector<std::string>& j) : journal(j) {}
 
+  void OnDeskHeard(const WindowMessage& m) override {
+    journal.push_back("DeskHeard:" + std::to_string(m.data.size()));
+  }
+  void OnHeartbeatSent() override { journal.push_back("HeartbeatSent"); }
+  void OnDeskLink(uint32_t address, bool connected) override {
+    journal.push_back("DeskLink:" + std::to_string(address) + ":" + std::to_string(connected));
+  }
+  void EmptyDeskList() override { journal.push_back("EmptyList"); }
   bool IsDeskListVisible() override { return listVisible; }
   void ShowDeskList(bool shown) override {
     listVisible = shown;
@@ -50,13 +58,6 @@ struct RecordingView final : MainFrameView {
 struct RecordingServices final : MainFrameServices {
   std::vector<std::string>& journal;
   explicit RecordingServices(std::vector<std::string>& j) : journal(j) {}
-  void OnDeskHeard(const WindowMessage& m) override {
-    journal.push_back("DeskHeard:" + std::to_string(m.data.size()));
-  }
-  void OnHeartbeatSent() override { journal.push_back("HeartbeatSent"); }
-  void OnDeskLink(uint32_t address, bool connected) override {
-    journal.push_back("DeskLink:" + std::to_string(address) + ":" + std::to_string(connected));
-  }
   void OnNetworkResume(uint32_t waits) override {
     journal.push_back("NetworkResume:" + std::to_string(waits));
   }
@@ -65,7 +66,6 @@ struct RecordingServices final : MainFrameServices {
   void ClearMainWindowHandle() override { journal.push_back("ClearHandle"); }
   void SetNetworkStop() override { journal.push_back("NetworkStop"); }
   void StopHeartbeatAndChat() override { journal.push_back("StopThreads"); }
-  void EmptyDeskList() override { journal.push_back("EmptyList"); }
   void WriteUserName(const std::string& name) override { journal.push_back("Write usr=" + name); }
   void WriteSetting(const char* name, uint32_t value) override {
     journal.push_back(std::string("Write ") + name + "=" + std::to_string(value));

@@ -3,8 +3,9 @@
 #include <mutex>
 #include <vector>
 
-#include "chat/ChatLinks.h"
+#include "chat/ChatState.h"
 #include "platform/Text.h"
+#include "platform/WindowTimers.h"
 
 namespace deskwand::testing {
 
@@ -23,13 +24,15 @@ class FakeDeskLink final : public ChatDeskLink {
 };
 
 // Records every timer start; answers with the id like the window's table.
-class RecordingTimers final : public MainWindowTimers {
+class RecordingTimers final : public WindowTimers {
  public:
-  uint32_t setTimer(uint32_t id, uint32_t periodMs) override {
+  uint32_t set(uint32_t id, uint32_t periodMs) override {
     std::lock_guard lock(mutex_);
     started_.push_back({id, periodMs});
     return id;
   }
+  void kill(uint32_t) override {}
+  bool isRunning(uint32_t) const override { return false; }
   std::vector<std::pair<uint32_t, uint32_t>> started() const {
     std::lock_guard lock(mutex_);
     return started_;

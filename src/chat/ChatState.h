@@ -1,6 +1,7 @@
 #pragma once
-// What the chat needs from the rest of the program, kept to small interfaces
-// so that the chat library does not link the desk connection or the windows.
+// The program-wide state of the chat and what the chat needs from the rest
+// of the program, kept to small interfaces so that the chat library does not
+// link the desk connection or the windows.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -33,16 +34,6 @@ class ChatDeskLinkOf final : public ChatDeskLink {
 
  private:
   Connection& connection_;
-};
-
-// The main window's timers, as far as the chat receiver starts them.
-class MainWindowTimers {
- public:
-  virtual ~MainWindowTimers() = default;
-  // Starts (or restarts) the window timer `id` with the period in ms; returns
-  // the timer's id, 0 when it could not be started. Safe from any thread;
-  // the ticks arrive on the UI thread.
-  virtual uint32_t setTimer(uint32_t id, uint32_t periodMs) = 0;
 };
 
 // The handheld's own station facts that a chat datagram carries. Filled once
