@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTouchEvent>
 #include <QWindow>
 
 #include "discovery/qt/CDesksList.h"
@@ -40,6 +41,8 @@ class DeskScreenView final : public QWidget {
                QImage::Format_RGB16) {
     setObjectName(QStringLiteral("deskScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // On a touch screen the finger is the pen.
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -71,28 +74,63 @@ class DeskScreenView final : public QWidget {
     else
       p.drawImage(rect(), image_, view);
   }
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        Touch(static_cast<QTouchEvent*>(e));
+        return true;
+      default:
+        return QWidget::event(e);
+    }
+  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
     const QPoint at = logical(e);
     input_.PenDown(at.x(), at.y());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!(e->buttons() & Qt::LeftButton)) return;
+    if (!(e->buttons() & Qt::LeftButton) || FromTouch(e)) return;
     const QPoint at = logical(e);
     input_.PenMove(at.x(), at.y());
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
     const QPoint at = logical(e);
     input_.PenUp(at.x(), at.y());
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
     const QPoint at = logical(e);
     input_.DoubleTap(at.x(), at.y());
   }
 
  private:
+  // The first finger down is the pen; further fingers are ignored.
+  void Touch(QTouchEvent* e) {
+    if (e->points().isEmpty()) return;
+    const QEventPoint& finger = e->points().first();
+    const QPoint p = finger.position().toPoint();
+    const QPoint at(p.x() / scale_, p.y() / scale_);
+    switch (finger.state()) {
+      case QEventPoint::Pressed:
+        input_.PenDown(at.x(), at.y());
+        break;
+      case QEventPoint::Updated:
+        input_.PenMove(at.x(), at.y());
+        break;
+      case QEventPoint::Released:
+        input_.PenUp(at.x(), at.y());
+        break;
+      default:
+        break;  // held still: the hold timer measures it
+    }
+  }
+  // Mouse events that Qt makes from touches: the touch has been handled.
+  static bool FromTouch(const QMouseEvent* e) {
+    return e->source() != Qt::MouseEventNotSynthesized;
+  }
   QPoint logical(QMouseEvent* e) const {
     const QPoint p = e->position().toPoint();
     return QPoint(p.x() / scale_, p.y() / scale_);
@@ -271,7 +309,8 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   const auto connected = deps_.connectionControl.connectedDeskAddress();
   if (connected && *connected == entry->address) {
     const int s = deps_.scale;
-    const QPoint at = mapToGlobal(QPoint(point.x(), point.y() + 50 * s));
+    // The handheld's window began below the navigation bar: its top edge is ours plus 26.
+    const QPoint at = mapToGlobal(QPoint(point.x(), kNavBarHeight * s + point.y() + 50 * s));
     bool chosen = false;
     if (runDisconnectMenu) {
       chosen = runDisconnectMenu(at);

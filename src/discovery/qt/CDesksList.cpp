@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QScroller>
 
 #include "discovery/DeskTable.h"
 #include "resources/main/Images.h"
@@ -10,29 +11,50 @@ namespace deskwand {
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
-}
+// The icon spacing: two desks across the 240-px list.
+constexpr int kCellWidth = 120;
+constexpr int kCellHeight = 100;
+constexpr int kOverlayBarWidth = 8;
+}  // namespace
 
-CDesksList::CDesksList(int scale, QWidget* parent) : QListWidget(parent) {
+CDesksList::CDesksList(int scale, QWidget* parent)
+    : QListWidget(parent), scale_(scale), bar_(new QScrollBar(Qt::Vertical, this)) {
   setObjectName(QStringLiteral("desksList"));
   images_[0] = ResourceIcon(139, scale);
   images_[1] = ResourceIcon(143, scale);
   setViewMode(QListView::IconMode);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setMovement(QListView::Static);
+  // Placed by doItemsLayout, cell by cell; nothing can be dragged.
+  setMovement(QListView::Free);
+  setDragEnabled(false);
+  setDragDropMode(QAbstractItemView::NoDragDrop);
   setResizeMode(QListView::Adjust);
   setFlow(QListView::LeftToRight);
   setWrapping(true);
   setWordWrap(true);
   setIconSize(QSize(32 * scale, 32 * scale));
-  setGridSize(QSize(120 * scale, 100 * scale));
+  setGridSize(QSize(kCellWidth * scale, kCellHeight * scale));
   setUniformItemSizes(true);
   setTextElideMode(Qt::ElideNone);
   setFrameShape(QFrame::NoFrame);
-  // Two icons across a 240-px list: no room is kept for scroll bars (the
-  // cursor pad and the wheel scroll it).
+  // Two icons across a 240-px list leave no room beside them for a scroll
+  // bar: the view's own stays hidden, and a thin one over the right edge
+  // follows it while the rows do not fit.
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QScrollBar* own = verticalScrollBar();
+  connect(own, &QScrollBar::rangeChanged, this, [this](int min, int max) {
+    bar_->setRange(min, max);
+    bar_->setVisible(max > min);
+  });
+  connect(own, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
+  connect(bar_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  bar_->setObjectName(QStringLiteral("desksListScrollBar"));
+  bar_->hide();
+  placeOverlayBar();
+  // A finger dragged across the list scrolls it; a tap still taps.
+  QScroller::grabGesture(viewport(), QScroller::TouchGesture);
   QFont f = font();
   f.setPixelSize(10 * scale);
   setFont(f);
@@ -53,6 +75,8 @@ void CDesksList::inserted(size_t index, const DeskEntry& entry) {
   auto* item = new QListWidgetItem(image(entry.image), QString::fromStdString(entry.title));
   item->setData(kImageRole, entry.image == 0 ? 0 : 1);
   item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  // Each entry fills its cell, so its icon and title are centred in it.
+  item->setSizeHint(QSize(kCellWidth * scale_, kCellHeight * scale_));
   insertItem(static_cast<int>(std::min<size_t>(index, count())), item);
 }
 
@@ -80,13 +104,34 @@ void CDesksList::arrange() {
   doItemsLayout();
 }
 
+void CDesksList::doItemsLayout() {
+  // The view's own wrapping leaves one icon a row in a list exactly two cells
+  // wide: every entry is put into its cell here, in table order.
+  QListWidget::doItemsLayout();
+  for (int row = 0; row < count(); ++row) {
+    const QPoint cell((row % 2) * kCellWidth * scale_, (row / 2) * kCellHeight * scale_);
+    setPositionForIndex(cell, indexFromItem(item(row)));
+  }
+}
+
+void CDesksList::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  placeOverlayBar();
+}
+
+void CDesksList::placeOverlayBar() {
+  const int w = kOverlayBarWidth * scale_;
+  bar_->setGeometry(width() - w, 0, w, height());
+  bar_->raise();
+}
+
 void CDesksList::repaint() {
   viewport()->repaint();
 }
 
 void CDesksList::scrollOneLine(bool up) {
   QScrollBar* bar = verticalScrollBar();
-  const int line = gridSize().height();
+  const int line = kCellHeight * scale_;
   bar->setValue(bar->value() + (up ? -line : line));
 }
 

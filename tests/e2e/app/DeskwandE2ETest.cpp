@@ -315,7 +315,9 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   std::this_thread::sleep_for(300ms);
   Click(60, 64);
   std::this_thread::sleep_for(500ms);
-  Click(60 + 25, 64 - 46 + 50);
+  // The menu is centred 50 px below the tap's point in the list (y 18),
+  // counted from the client area's top (26): 26 + 18 + 50 = 94.
+  Click(60 + 25, 26 + 18 + 50);
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"receive_channel_closed\"") == 1 && Count("\"disconnect_notice\"") == 1 &&
            Count("\"send_channel_closed\"") == 1;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "desk-sim/SimulatedDesk.h"
 #include "discovery/qt/CDesksList.h"
 #include "discovery/Heartbeat.h"
 #include "platform/Text.h"
@@ -277,6 +278,90 @@ TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
   Send(WM_SHOW_DESK_SCREEN);
   Send(WM_SCROLL_LIST, 0x28);  // the desk screen is shown: nothing
   EXPECT_EQ(offset(), 0);
+}
+
+// Five desks: two across, 120 x 100 each; the list scrolls to the rows that do
+// not fit, and a tap on each desk starts a connection to that desk.
+TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  for (int last = 10; last < 15; ++last) {
+    DeskInfo desk;
+    desk.ipText = "127.0.5." + std::to_string(last);
+    desk.ipAddress = Ip(desk.ipText.c_str());
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  CDesksList* list = frame().desksList();
+  ASSERT_EQ(list->count(), 5);
+  QCoreApplication::processEvents();
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    list->verticalScrollBar()->setValue(0);
+    const QRect place = list->visualItemRect(list->item(row));
+    EXPECT_EQ(place.left() / 120, row % 2);
+    EXPECT_EQ(place.top() / 100, row / 2);
+    // Scrolled into view, the tap reaches Connect for this desk (nobody answers there).
+    list->scrollToItem(list->item(row));
+    QCoreApplication::processEvents();
+    const QRect shown = list->visualItemRect(list->item(row));
+    ASSERT_TRUE(list->viewport()->rect().contains(shown.center()));
+    prompter.script({Answer::Ok});
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
+    EXPECT_NE(LastText().find("127.0.5." + std::to_string(10 + row)), std::string::npos)
+        << LastText();
+  }
+  EXPECT_TRUE(list->overlayScrollBar()->isVisible());
+  // A finger dragged up the list scrolls it down.
+  list->verticalScrollBar()->setValue(0);
+  QPointingDevice* finger = QTest::createTouchDevice();
+  QTest::touchEvent(list->viewport(), finger).press(0, QPoint(60, 200));
+  for (int y = 190; y >= 60; y -= 10) {
+    QTest::qWait(10);
+    QTest::touchEvent(list->viewport(), finger).move(0, QPoint(60, y));
+  }
+  QTest::touchEvent(list->viewport(), finger).release(0, QPoint(60, 60));
+  EXPECT_TRUE(SpinUntil([&] { return list->verticalScrollBar()->value() > 0; }));
+}
+
+// On a touch screen the finger is the pen: press, move and release give the
+// Pen messages of the mouse, once each (Qt's mouse made from the touch adds
+// nothing), and a touch held past the hold time ends as a long press.
+TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.61";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+  app->connection()->Connect(desk.addressNet(), false);
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  Send(WM_SHOW_DESK_SCREEN);
+  auto pens = [&] {
+    std::vector<int64_t> actions;
+    for (const auto& e : desk.events())
+      if (e.kind == "pen")
+        for (const auto& [key, value] : e.fields)
+          if (key == "action") actions.push_back(std::get<int64_t>(value));
+    return actions;
+  };
+  QPointingDevice* finger = QTest::createTouchDevice();
+  QWidget* screen = frame().deskScreen();
+  QTest::touchEvent(screen, finger).press(0, QPoint(100, 150));
+  QTest::touchEvent(screen, finger).move(0, QPoint(110, 150));
+  QTest::touchEvent(screen, finger).release(0, QPoint(110, 150));
+  EXPECT_TRUE(SpinUntil([&] { return pens().size() >= 3; }));
+  QTest::touchEvent(screen, finger).press(0, QPoint(50, 60));
+  clock.advance(app->settings().swBtnHold.load() + 200);
+  QTest::touchEvent(screen, finger).release(0, QPoint(50, 60));
+  EXPECT_TRUE(SpinUntil([&] { return pens().size() >= 5; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(pens(), (std::vector<int64_t>{2, 1, 4, 2, 0x104}));
+  app->connection()->Disconnect();
 }
 
 // --- version box, exit, keys ---

@@ -6,5 +6,5 @@ if(DESKWAND_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
     LIBS deskwand_app_qt deskwand_resources_main deskwand_resources_dialogs
-         deskwand_platform_testing Qt6::Test)
+         deskwand_platform_testing deskwand_desksim Qt6::Test)
 endif()
