@@ -12,7 +12,7 @@ namespace deskwand {
 CLostConnectionDlg::CLostConnectionDlg(uint32_t deskAddressNetworkOrder, const DeviceFacts& facts,
                                        MessageTarget& mainWindow,
                                        std::function<bool()> ownAddressUnchanged, QWidget* parent)
-    : FullFaceDialog(QStringLiteral("Dialog"), parent),
+    : FullFaceDialog(Dialog::LostConnection, QStringLiteral("Dialog"), parent),
       desk_(deskAddressNetworkOrder),
       logic_(deskAddressNetworkOrder, facts, mainWindow, std::move(ownAddressUnchanged)),
       message_(new QLabel(body())),
@@ -24,7 +24,7 @@ CLostConnectionDlg::CLostConnectionDlg(uint32_t deskAddressNetworkOrder, const D
   auto* abort = new QPushButton(QStringLiteral("Abort"), body());
   abort->setObjectName(QStringLiteral("abort"));
   abort->setGeometry(DialogUnitsRect(44, 118, 50, 14, s));
-  connect(abort, &QPushButton::clicked, this, [this] { done(LostConnectionLogic::kResultAbort); });
+  connect(abort, &QPushButton::clicked, this, [this] { onAbort(); });
   message_->setObjectName(QStringLiteral("control1041"));
   message_->setGeometry(DialogUnitsRect(7, 7, 118, 38, s));
   message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -43,6 +43,10 @@ CLostConnectionDlg::CLostConnectionDlg(uint32_t deskAddressNetworkOrder, const D
 
 CLostConnectionDlg::~CLostConnectionDlg() {
   timers_->killAll();
+}
+
+void CLostConnectionDlg::onAbort() {
+  done(LostConnectionLogic::kResultAbort);
 }
 
 void CLostConnectionDlg::OnTimer(uint32_t id) {

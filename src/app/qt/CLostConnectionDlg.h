@@ -34,6 +34,9 @@ class CLostConnectionDlg final : public FullFaceDialog {
   // One tick of a window timer (the table calls it; tests may too).
   void OnTimer(uint32_t id);
 
+ protected:
+  void onAbort() override;
+
  private:
   uint32_t desk_;
   LostConnectionLogic logic_;

@@ -21,7 +21,7 @@ QLabel* StaticText(QWidget* parent, const char* text, QRect where) {
 }  // namespace
 
 CNetworkWaitDlg::CNetworkWaitDlg(const std::string& hostName, NetworkWait& wait, QWidget* parent)
-    : FullFaceDialog(QString::fromUtf8(kNetworkWaitTitle), parent),
+    : FullFaceDialog(Dialog::NetworkWait, QString::fromUtf8(kNetworkWaitTitle), parent),
       hostName_(hostName),
       wait_(wait),
       timers_(new QtWindowTimers([this](uint32_t id) { OnTimer(id); }, this)) {
@@ -33,10 +33,7 @@ CNetworkWaitDlg::CNetworkWaitDlg(const std::string& hostName, NetworkWait& wait,
   auto* abort = new QPushButton(QString::fromUtf8(kNetworkWaitAbort), body());
   abort->setObjectName(QStringLiteral("abort"));
   abort->setGeometry(DialogUnitsRect(50, 125, 50, 14, s));
-  connect(abort, &QPushButton::clicked, this, [this] {
-    wait_.abort();
-    endIfDone();
-  });
+  connect(abort, &QPushButton::clicked, this, [this] { onAbort(); });
   StaticText(body(), kNetworkWaitLoopbackText, DialogUnitsRect(18, 4, 114, 52, s));
   countdown_ = StaticText(body(), "", DialogUnitsRect(22, 127, 20, 8, s));
   countdown_->setObjectName(QStringLiteral("control1036"));
@@ -58,6 +55,11 @@ void CNetworkWaitDlg::OnTimer(uint32_t id) {
 
 void CNetworkWaitDlg::onIdOk() {
   wait_.ok();
+  endIfDone();
+}
+
+void CNetworkWaitDlg::onAbort() {
+  wait_.abort();
   endIfDone();
 }
 

@@ -28,6 +28,7 @@ class CNetworkWaitDlg final : public FullFaceDialog {
 
  protected:
   void onIdOk() override;
+  void onAbort() override;
 
  private:
   void endIfDone();

@@ -46,7 +46,7 @@ QString Text(const std::u16string& text) {
 }  // namespace
 
 CChatDlg::CChatDlg(ChatWindowPorts& ports, ChatDraft& draft, QWidget* parent)
-    : FullFaceDialog(QStringLiteral("Chat"), parent), logic_(ports, draft) {
+    : FullFaceDialog(Dialog::Chat, QStringLiteral("Chat"), parent), logic_(ports, draft) {
   const int s = scale();
   QFont font = QApplication::font();
   font.setPixelSize(11 * s);  // the small dialog font of the handheld

@@ -4,8 +4,9 @@
 
 namespace deskwand {
 
-FullFaceDialog::FullFaceDialog(const QString& title, QWidget* parent)
+FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* parent)
     : QDialog(parent),
+      which_(which),
       face_(new FaceLayout(this, title)),
       panelWasShown_(QtInputPanel::Of().isShown()) {
   setModal(true);
@@ -21,6 +22,28 @@ FullFaceDialog::~FullFaceDialog() {
 
 void FullFaceDialog::onIdOk() {
   done(1);
+}
+
+void FullFaceDialog::onCancel() {
+  done(2);
+}
+
+void FullFaceDialog::onAbort() {
+  done(2);
+}
+
+void FullFaceDialog::reject() {
+  switch (WayOutOf(which_)) {
+    case WayOut::TitleBarOk:
+      onIdOk();
+      break;
+    case WayOut::Cancel:
+      onCancel();
+      break;
+    case WayOut::Abort:
+      onAbort();
+      break;
+  }
 }
 
 void FullFaceDialog::showEvent(QShowEvent* event) {

@@ -6,18 +6,22 @@
 // starts and raised again when it ends if it was raised at construction.
 // (The handheld also hid its Start icon on activation; there is none here.)
 //
+// Escape and the window's close take the dialog's way out of DialogWaysOut.h:
+// onIdOk(), onCancel() or onAbort().
+//
 // Use: derive, build your controls inside body(), optionally
 // `CreateMenuBar(this)` for a bottom menu bar, then exec(). Results are the
 // handheld's: 1 IDOK, 2 IDCANCEL, or any value passed to done().
 #include <QDialog>
 
+#include "platform/DialogWaysOut.h"
 #include "platform/qt/FaceLayout.h"
 
 namespace deskwand {
 
 class FullFaceDialog : public QDialog {
  public:
-  FullFaceDialog(const QString& title, QWidget* parent);
+  FullFaceDialog(Dialog which, const QString& title, QWidget* parent);
   ~FullFaceDialog() override;
 
   QWidget* body() const { return face_->body(); }
@@ -27,13 +31,20 @@ class FullFaceDialog : public QDialog {
   bool panelWasShown() const { return panelWasShown_; }
 
   void done(int result) override;
+  // Escape, the close button, the window manager's close.
+  void reject() override;
 
  protected:
   // IDOK from the navigation bar. The default ends the dialog with 1.
   virtual void onIdOk();
+  // The dialog's Cancel and Abort, for the ways out that mean them. Both end
+  // the dialog with 2 unless overridden.
+  virtual void onCancel();
+  virtual void onAbort();
   void showEvent(QShowEvent* event) override;
 
  private:
+  Dialog which_;
   FaceLayout* face_;
   bool panelWasShown_;
   bool started_ = false;

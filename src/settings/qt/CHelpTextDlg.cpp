@@ -10,7 +10,7 @@
 namespace deskwand {
 
 CHelpTextDlg::CHelpTextDlg(QWidget* parent, const QString& text)
-    : FullFaceDialog(QStringLiteral("Settings"), parent), text_(text) {
+    : FullFaceDialog(Dialog::HelpText, QStringLiteral("Settings"), parent), text_(text) {
   CreateMenuBar(this);  // shown without one when it cannot be made
   const int s = scale();
   body()->setFont(DialogFont(s));

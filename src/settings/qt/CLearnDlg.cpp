@@ -9,7 +9,7 @@ namespace deskwand {
 
 CLearnDlg::CLearnDlg(int index, const QPixmap& icon, LearningState& learning, Settings& settings,
                      SettingsPorts& ports, QWidget* parent)
-    : FullFaceDialog(QStringLiteral("Learn"), parent),
+    : FullFaceDialog(Dialog::Learn, QStringLiteral("Learn"), parent),
       session_(index, learning, settings, ports),
       timers_([this](uint32_t id) { OnTimer(id); }, this) {
   const int s = scale();

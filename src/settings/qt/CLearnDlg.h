@@ -21,8 +21,12 @@ class CLearnDlg final : public FullFaceDialog {
   void OnTimer(uint32_t id);
   void OnCancel();
   void done(int result) override;
-  void reject() override { OnCancel(); }
 
+ protected:
+  void onCancel() override { OnCancel(); }
+
+
+ public:
   bool timerRunning() const { return timers_.isRunning(kLearnTimerId); }
 
  private:

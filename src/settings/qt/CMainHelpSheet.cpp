@@ -50,7 +50,7 @@ QWidget* MakePage(const HelpPage& page, int scale) {
 }  // namespace
 
 CMainHelpSheet::CMainHelpSheet(QWidget* parent, bool deskScreenShown)
-    : FullFaceDialog(QStringLiteral("Help"), parent), tabs_(new QTabWidget(body())) {
+    : FullFaceDialog(Dialog::HelpSheet, QStringLiteral("Help"), parent), tabs_(new QTabWidget(body())) {
   CreateMenuBar(this);  // shown without one when it cannot be made
   body()->setFont(DialogFont(scale()));
   tabs_->setTabPosition(QTabWidget::South);

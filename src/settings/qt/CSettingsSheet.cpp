@@ -16,7 +16,7 @@ namespace deskwand {
 
 CSettingsSheet::CSettingsSheet(Settings& settings, SettingsPorts& ports, LearningState& learning,
                                QWidget* parent)
-    : FullFaceDialog(QStringLiteral("Settings"), parent),
+    : FullFaceDialog(Dialog::SettingsSheet, QStringLiteral("Settings"), parent),
       logic_(settings, ports),
       tabs_(new QTabWidget(body())) {
   const int s = scale();

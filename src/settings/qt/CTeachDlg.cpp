@@ -28,7 +28,7 @@ QPixmap LoadButtonIcon(const IconRef& ref, int scale) {
 
 CTeachDlg::CTeachDlg(Settings& settings, SettingsPorts& ports, LearningState& learning,
                      QWidget* placement)
-    : FullFaceDialog(QStringLiteral("Teach Action Buttons"), placement),
+    : FullFaceDialog(Dialog::Teach, QStringLiteral("Teach Action Buttons"), placement),
       logic_(settings, ports),
       settings_(settings),
       ports_(ports),

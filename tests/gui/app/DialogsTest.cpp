@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <optional>
 
 #include "platform/Text.h"
@@ -92,6 +94,35 @@ TEST(CNetworkWaitDlg, GivesUpAfterThirtySecondsOrOnAbort) {
   Abort(&aborted)->click();
   EXPECT_TRUE(second.ended());
   EXPECT_EQ(aborted.result(), kNetworkWaitGaveUp);
+}
+
+// Escape, the close button and the window manager's close had no
+// counterpart on the handheld: both waiting dialogs take them as Abort.
+const std::pair<const char*, std::function<void(QDialog&)>> kWaysOut[] = {
+    {"Escape", [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+    {"close", [](QDialog& d) { d.close(); }},
+};
+
+TEST(WaitingDialogs, EscapeAndCloseAbort) {
+  for (const auto& [name, leave] : kWaysOut) {
+    SCOPED_TRACE(name);
+    testing::QueueMessageTarget main;
+    main.bindToCurrentThread();
+    DeviceFacts facts = DeviceFacts::ForScale(1);
+    CLostConnectionDlg lost(Ip("127.0.5.9"), facts, main, [] { return true; }, nullptr);
+    lost.show();
+    leave(lost);
+    EXPECT_FALSE(lost.isVisible());
+    EXPECT_EQ(lost.result(), LostConnectionLogic::kResultAbort);
+
+    NetworkWait wait([] { return std::optional<uint32_t>(); });
+    CNetworkWaitDlg waiting("handheld", wait);
+    waiting.show();
+    leave(waiting);
+    EXPECT_TRUE(wait.ended());
+    EXPECT_FALSE(wait.address().has_value());
+    EXPECT_EQ(waiting.result(), kNetworkWaitGaveUp);
+  }
 }
 
 }  // namespace

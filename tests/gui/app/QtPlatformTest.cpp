@@ -135,7 +135,7 @@ TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdow
 TEST(FullFaceDialog, LowersThePanelAndRaisesItAgainWhenItWasUp) {
   QtInputPanel::Of().show();
   {
-    FullFaceDialog dialog(QStringLiteral("Test"), nullptr);
+    FullFaceDialog dialog(Dialog::HelpText, QStringLiteral("Test"), nullptr);
     EXPECT_EQ(dialog.size(), QSize(240, 320));
     dialog.show();
     EXPECT_FALSE(QtInputPanel::Of().isShown());

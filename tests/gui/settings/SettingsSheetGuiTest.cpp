@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
+#include <functional>
 
 #include "ModalHelper.h"
 #include "platform/qt/FaceLayout.h"
@@ -59,6 +61,27 @@ TEST_F(SettingsSheetGui, HoldTimeExample) {
   EXPECT_EQ(settings.hwBtnHold, 400u);
   EXPECT_EQ(ports.writes, (Writes{{"swBtnHold", 1000}}));
   EXPECT_FALSE(sheet->isVisible());
+}
+
+// The sheet has no cancel: Escape and the window's close keep every page's
+// changes as the title bar's ok does.
+TEST_F(SettingsSheetGui, EscapeAndCloseKeepThePagesChanges) {
+  const std::pair<const char*, std::function<void(CSettingsSheet&)>> waysOut[] = {
+      {"Escape", [](CSettingsSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
+      {"close", [](CSettingsSheet& s) { s.close(); }},
+  };
+  for (const auto& [name, leave] : waysOut) {
+    SCOPED_TRACE(name);
+    settings.swBtnHold = 400;
+    ports.writes.clear();
+    auto sheet = Open();
+    Control<QRadioButton>(sheet.get(), 1007)->click();
+    Control<QSlider>(sheet.get(), 1005)->triggerAction(QSlider::SliderToMaximum);
+    leave(*sheet);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(settings.swBtnHold, 1000u);
+    EXPECT_EQ(ports.writes, (Writes{{"swBtnHold", 1000}}));
+  }
 }
 
 TEST_F(SettingsSheetGui, AcceptWithoutTouchingWritesNeitherHoldValueAndHalfStepsShowWhole) {

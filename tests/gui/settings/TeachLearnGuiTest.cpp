@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "ModalHelper.h"
 #include "settings/qt/CLearnDlg.h"
@@ -93,6 +94,30 @@ TEST_F(TeachLearnGui, CancelStoresNothing) {
   EXPECT_EQ(teach.codeText(), "0xC2,0xC8");
   EXPECT_EQ(ports.learnTarget, nullptr);
 }
+
+// Escape and the window's close mean Cancel: the captured code is not stored.
+// (One way a test: a cancelled code is still the next dialog's first candidate.)
+struct LearnWayOut : TeachLearnGui, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LearnWayOut, StoresNothing) {
+  Select(1046);
+  int result = -1;
+  Learn([&](CLearnDlg* learn) {
+    ports.PressKey(0xC9);
+    learn->OnTimer(kLearnTimerId);
+    if (std::string(GetParam()) == "Escape")
+      QTest::keyClick(learn, Qt::Key_Escape);
+    else
+      learn->close();
+    result = learn->result();
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(settings.lpResolution, 0xC8u);
+  EXPECT_TRUE(ports.writes.empty());
+  EXPECT_EQ(ports.learnTarget, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EscapeAndClose, LearnWayOut, ::testing::Values("Escape", "close"));
 
 TEST_F(TeachLearnGui, UnlearnableCodeKeepsTheDialogWaiting) {
   bool stillOpen = false;
