@@ -19,7 +19,7 @@
 #include "platform/Sounds.h"
 #include "platform/WindowMessages.h"
 #include "platform/InputPanel.h"
-#include "store/Settings.h"
+#include "store/SettingsStore.h"
 
 namespace deskwand {
 
@@ -89,8 +89,9 @@ class MainFrameView {
   virtual void Hide() = 0;
 };
 
-// The rest of the program as the main window hands work to it.
-class MainFrameServices {
+// The rest of the program as the main window hands work to it, the settings
+// writes at exit included.
+class MainFrameServices : public SettingWriter {
  public:
   virtual ~MainFrameServices() = default;
   virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_APP+1
@@ -108,8 +109,6 @@ class MainFrameServices {
   virtual void StopHeartbeatAndChat() = 0;
   // Frees the entries of the desks list, last to first.
   virtual void EmptyDeskList() = 0;
-  virtual void WriteUserName(const std::string& name8) = 0;
-  virtual void WriteSetting(const char* valueName, uint32_t value) = 0;
 };
 
 class MainFrameLogic {
