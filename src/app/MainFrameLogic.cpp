@@ -275,10 +275,7 @@ void MainFrameLogic::DestroyWindow() {
 }
 
 void MainFrameLogic::WriteSettingsAtExit() {
-  const std::string name = desk_.userName();
-  if (!name.empty() && terminating_.load() == 0) services_.WriteUserName(name);
-  services_.WriteSetting("use_shortcuts", settings_.use_shortcuts.load());
-  services_.WriteSetting("enable_use_sc", settings_.enable_use_sc.load());
+  WriteExitSettings(services_, settings_, desk_.userName(), terminating_.load() != 0);
 }
 
 }  // namespace deskwand

@@ -20,7 +20,7 @@
 #include "platform/Sounds.h"
 #include "platform/WindowMessages.h"
 #include "platform/InputPanel.h"
-#include "store/Settings.h"
+#include "store/SettingsStore.h"
 
 namespace deskwand {
 
@@ -95,8 +95,9 @@ class MainFrameView {
   virtual void Hide() = 0;
 };
 
-// The rest of the program as the main window hands work to it.
-class MainFrameServices {
+// The rest of the program as the main window hands work to it, the settings
+// writes at exit included.
+class MainFrameServices : public SettingWriter {
  public:
   virtual ~MainFrameServices() = default;
   virtual void OnNetworkResume(uint32_t waits) = 0;               // WM_APP+6
@@ -109,8 +110,6 @@ class MainFrameServices {
   // networkStop: the receiver loops end.
   virtual void SetNetworkStop() = 0;
   virtual void StopHeartbeatAndChat() = 0;
-  virtual void WriteUserName(const std::string& name8) = 0;
-  virtual void WriteSetting(const char* valueName, uint32_t value) = 0;
 };
 
 class MainFrameLogic {

@@ -21,8 +21,12 @@ SettingsCorePorts::~SettingsCorePorts() {
   w_.keys.setLearnTarget(nullptr);
 }
 
-int SettingsCorePorts::WriteRegDword(const std::string& valueName, uint32_t value) {
-  return WriteSetting(w_.store, valueName, value);
+int SettingsCorePorts::WriteSetting(Setting setting, uint32_t value) {
+  return deskwand::WriteSetting(w_.store, setting, value);
+}
+
+int SettingsCorePorts::WriteUserName(const std::string& name8) {
+  return deskwand::WriteUserName(w_.store, name8);
 }
 
 int SettingsCorePorts::ReadRegString(const std::string& keyPath, const std::string& valueName,

@@ -33,7 +33,8 @@ class SettingsCorePorts final : public SettingsPorts {
   // Learning never outlives the ports.
   ~SettingsCorePorts() override;
 
-  int WriteRegDword(const std::string& valueName, uint32_t value) override;
+  int WriteSetting(Setting setting, uint32_t value) override;
+  int WriteUserName(const std::string& name8) override;
   int ReadRegString(const std::string& keyPath, const std::string& valueName,
                     std::u16string& out) override;
   bool IsConnected() override;

@@ -11,10 +11,10 @@ namespace deskwand {
 namespace {
 
 constexpr std::array<ActionButton, kActionButtonCount> kButtons = {{
-    {"View", 0xC1, "lpView", 0xC7, "C1"},
-    {"Resolution", 0xC2, "lpResolution", 0xC8, "C2"},
-    {"Command", 0xC3, "lpCommand", 0xC3, "C3"},
-    {"Next", 0xC4, "lpNext", 0xCA, "C4"},
+    {"View", 0xC1, Setting::lpView, "C1"},
+    {"Resolution", 0xC2, Setting::lpResolution, "C2"},
+    {"Command", 0xC3, Setting::lpCommand, "C3"},
+    {"Next", 0xC4, Setting::lpNext, "C4"},
 }};
 
 // atoi over 8-bit text, clamped to the int range instead of overflowing.
@@ -41,16 +41,8 @@ const ActionButton* ActionButtonAt(int index) {
 }
 
 std::atomic<uint32_t>& LongPressSetting(Settings& settings, int index) {
-  switch (index) {
-    case 1:
-      return settings.lpResolution;
-    case 2:
-      return settings.lpCommand;
-    case 3:
-      return settings.lpNext;
-    default:
-      return settings.lpView;
-  }
+  const ActionButton* button = ActionButtonAt(index);
+  return LiveValue(settings, button != nullptr ? button->setting : Setting::lpView);
 }
 
 std::string CodeDisplayText(int index, uint32_t longPressCode) {

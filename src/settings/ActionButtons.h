@@ -19,8 +19,7 @@ inline constexpr int kRadioNext = 1048;
 struct ActionButton {
   const char* name;         // "View", "Resolution", "Command", "Next"
   uint32_t shortPressCode;  // 0xC1 to 0xC4
-  const char* valueName;    // lpView, ...
-  uint32_t defaultCode;     // 0xC7, 0xC8, 0xC3, 0xCA
+  Setting setting;          // lpView, ... (default 0xC7, 0xC8, 0xC3, 0xCA)
   const char* shellSuffix;  // "C1" to "C4"
 };
 

@@ -18,14 +18,10 @@ void ButtonsPage::Init() {
 }
 
 void ButtonsPage::Accept() {
-  if (hwHold_ != settings_.hwBtnHold.load()) {
-    settings_.hwBtnHold = hwHold_;
-    ports_.WriteRegDword("hwBtnHold", hwHold_);
-  }
-  if (swHold_ != settings_.swBtnHold.load()) {
-    settings_.swBtnHold = swHold_;
-    ports_.WriteRegDword("swBtnHold", swHold_);
-  }
+  if (hwHold_ != settings_.hwBtnHold.load())
+    SetSetting(settings_, ports_, Setting::hwBtnHold, hwHold_);
+  if (swHold_ != settings_.swBtnHold.load())
+    SetSetting(settings_, ports_, Setting::swBtnHold, swHold_);
   // Without a desk the option cannot be delivered; the change is dropped.
   if (cursorOption_ != ports_.CursorOption() && ports_.IsConnected())
     ports_.SendCursorOption(cursorOption_);

@@ -12,8 +12,7 @@ ChatPage::ChatPage(Settings& settings, SettingsPorts& ports)
 
 void ChatPage::Accept() {
   const uint32_t value = (signal_ ? 1u : 0u) + (repeat_ ? 2u : 0u);
-  settings_.chatSignal = value;
-  ports_.WriteRegDword("chatSignal", value);
+  SetSetting(settings_, ports_, Setting::chatSignal, value);
   if (!repeat_) ports_.StopRepeatSignal();
 }
 

@@ -39,8 +39,7 @@ bool LearnSession::Finish() {
   bool stored = false;
   const ActionButton* button = ActionButtonAt(index_);
   if (state_.learnedCode != 0 && state_.learnedCode != kNoCode && button != nullptr) {
-    LongPressSetting(settings_, index_) = state_.learnedCode;
-    ports_.WriteRegDword(button->valueName, state_.learnedCode);
+    SetSetting(settings_, ports_, button->setting, state_.learnedCode);
     stored = true;
   }
   state_.learnedCode = 0;

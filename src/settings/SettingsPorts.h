@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "store/SettingsStore.h"
+
 namespace deskwand {
 
-class SettingsPorts {
+// Setting writes go to the settings key; callers ignore a failure.
+class SettingsPorts : public SettingWriter {
  public:
-  virtual ~SettingsPorts() = default;
-  // WriteRegDword to the settings key; 0 or -1. A failure is ignored by callers.
-  virtual int WriteRegDword(const std::string& valueName, uint32_t value) = 0;
   // ReadRegString under the machine root (the shell's button keys); 0 or -1.
   virtual int ReadRegString(const std::string& keyPath, const std::string& valueName,
                             std::u16string& out) = 0;

@@ -21,8 +21,7 @@ ButtonShown TeachButtons::Show(int radioId) {
 ButtonShown TeachButtons::Reset(int index) {
   const ActionButton* button = ActionButtonAt(index);
   if (button == nullptr) return {};
-  LongPressSetting(settings_, index) = button->defaultCode;
-  ports_.WriteRegDword(button->valueName, button->defaultCode);
+  SetSetting(settings_, ports_, button->setting, SettingDefault(button->setting));
   return Show(kRadioView + index);
 }
 

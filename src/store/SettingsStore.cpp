@@ -13,10 +13,11 @@ namespace {
 
 constexpr RegRoot kSettingsRoot = RegRoot::LocalMachine;
 
-void ReadSetting(RegistryStore& store, const char* name, std::atomic<uint32_t>& setting) {
-  uint32_t value = 0;
-  if (ReadRegDword(store, kSettingsRoot, kSettingsKey, name, value) == 0) setting = value;
-}
+// The two groups of reads, each in its fixed order.
+constexpr Setting kMainWindowReads[] = {Setting::swBtnHold, Setting::hwBtnHold, Setting::chatSignal,
+                                        Setting::use_shortcuts, Setting::enable_use_sc};
+constexpr Setting kButtonCodeReads[] = {Setting::lpView, Setting::lpResolution, Setting::lpCommand,
+                                        Setting::lpNext};
 
 bool IsAbsolute(const char* path) {
   return path != nullptr && path[0] == '/';
@@ -70,57 +71,56 @@ int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPat
   return store.SetValue(root, keyPath, valueName, v) ? 0 : -1;
 }
 
-void ReadButtonCode(RegistryStore& store, const std::string& valueName,
-                    std::atomic<uint32_t>& code) {
+void ReadSetting(RegistryStore& store, Setting setting, Settings& settings) {
+  std::atomic<uint32_t>& live = LiveValue(settings, setting);
+  const SettingDescriptor& d = Describe(setting);
   uint32_t value = 0;
-  if (ReadRegDword(store, kSettingsRoot, kSettingsKey, valueName, value) == 0 &&
-      IsLearnableCode(value)) {
-    code = value;
-  }
+  if (ReadRegDword(store, kSettingsRoot, kSettingsKey, d.valueName, value) == 0 && d.accepts(value))
+    live = value;
 }
 
 std::optional<std::string> ReadUserName(RegistryStore& store) {
+  const SettingDescriptor& d = Describe(Setting::usr);
   std::u16string wide;
-  if (ReadRegString(store, kSettingsRoot, kSettingsKey, "usr", wide) != 0) return std::nullopt;
+  if (ReadRegString(store, kSettingsRoot, kSettingsKey, d.valueName, wide) != 0)
+    return std::nullopt;
   std::string name;
   for (char16_t c : wide) {
     const char low = static_cast<char>(c & 0xFF);
-    if (low == 0 || name.size() == kUserNameMax) break;  // a zero byte ends 8-bit text
+    if (low == 0 || name.size() == d.maxChars) break;  // a zero byte ends 8-bit text
     name += low;
   }
   return name;
 }
 
 int WriteUserName(RegistryStore& store, const std::string& userName) {
-  return WriteRegString(store, kSettingsRoot, kSettingsKey, "usr",
+  return WriteRegString(store, kSettingsRoot, kSettingsKey, ValueName(Setting::usr),
                         Utf8ToUtf16(WidenText(userName)));
 }
 
+int WriteSetting(RegistryStore& store, Setting setting, uint32_t value) {
+  return WriteRegDword(store, kSettingsRoot, kSettingsKey, ValueName(setting), value);
+}
+
 void ReadMainWindowSettings(RegistryStore& store, Settings& settings, std::string& userName) {
-  ReadSetting(store, "swBtnHold", settings.swBtnHold);
-  ReadSetting(store, "hwBtnHold", settings.hwBtnHold);
-  ReadSetting(store, "chatSignal", settings.chatSignal);
-  ReadSetting(store, "use_shortcuts", settings.use_shortcuts);
-  ReadSetting(store, "enable_use_sc", settings.enable_use_sc);
+  for (Setting setting : kMainWindowReads) ReadSetting(store, setting, settings);
   if (auto name = ReadUserName(store)) userName = std::move(*name);
 }
 
 void ReadButtonCodes(RegistryStore& store, Settings& settings) {
-  ReadButtonCode(store, "lpView", settings.lpView);
-  ReadButtonCode(store, "lpResolution", settings.lpResolution);
-  ReadButtonCode(store, "lpCommand", settings.lpCommand);
-  ReadButtonCode(store, "lpNext", settings.lpNext);
+  for (Setting setting : kButtonCodeReads) ReadSetting(store, setting, settings);
 }
 
-void WriteExitSettings(RegistryStore& store, const Settings& settings, const std::string& userName,
+int SetSetting(Settings& settings, SettingWriter& out, Setting setting, uint32_t value) {
+  LiveValue(settings, setting) = value;
+  return out.WriteSetting(setting, value);
+}
+
+void WriteExitSettings(SettingWriter& out, const Settings& settings, const std::string& userName,
                        bool terminating) {
-  if (!userName.empty() && !terminating) WriteUserName(store, userName);
-  WriteSetting(store, "use_shortcuts", settings.use_shortcuts.load());
-  WriteSetting(store, "enable_use_sc", settings.enable_use_sc.load());
-}
-
-int WriteSetting(RegistryStore& store, const std::string& valueName, uint32_t value) {
-  return WriteRegDword(store, kSettingsRoot, kSettingsKey, valueName, value);
+  if (!userName.empty() && !terminating) out.WriteUserName(userName);
+  for (Setting setting : {Setting::use_shortcuts, Setting::enable_use_sc})
+    out.WriteSetting(setting, LiveValue(settings, setting).load());
 }
 
 std::string ResolveSettingsPath(const std::string& optionPath, const char* deskwandSettings,

@@ -3,7 +3,6 @@
 // routines every part uses to reach the registry (0 success, -1 failure; no
 // key stays open between calls), and the fixed orders in which the program
 // reads and writes its settings. UI thread.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,8 +13,6 @@
 namespace deskwand {
 
 inline constexpr const char* kSettingsKey = "Software\\Varnholt\\Deskwand\\Settings";
-// The user name holds at most this many 8-bit characters.
-inline constexpr size_t kUserNameMax = 127;
 
 // Reads one value of at most 4 bytes, whatever its type, as a number. `out`
 // is written only on success.
@@ -32,10 +29,9 @@ int ReadRegString(RegistryStore& store, RegRoot root, const std::string& keyPath
 int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
                    const std::string& valueName, std::u16string_view text);
 
-// Reads one long-press code from the settings key and keeps it in `code`
-// only when it is learnable.
-void ReadButtonCode(RegistryStore& store, const std::string& valueName,
-                    std::atomic<uint32_t>& code);
+// Reads one 32-bit setting into its live value when the stored value passes
+// the setting's check; otherwise the live value stays.
+void ReadSetting(RegistryStore& store, Setting setting, Settings& settings);
 
 // The stored user name as 8-bit text: the low byte of each UTF-16 unit, at
 // most 127 characters. Empty when nothing is stored.
@@ -43,6 +39,8 @@ std::optional<std::string> ReadUserName(RegistryStore& store);
 // Stores the 8-bit (Windows-1252) user name as UTF-16. Fails while the key
 // does not exist yet.
 int WriteUserName(RegistryStore& store, const std::string& userName);
+// Writes one 32-bit setting into the settings key, creating the key when missing.
+int WriteSetting(RegistryStore& store, Setting setting, uint32_t value);
 
 // When the main window is created: swBtnHold, hwBtnHold, chatSignal,
 // use_shortcuts, enable_use_sc, then usr into `userName` (left as it is when
@@ -50,13 +48,25 @@ int WriteUserName(RegistryStore& store, const std::string& userName);
 void ReadMainWindowSettings(RegistryStore& store, Settings& settings, std::string& userName);
 // At the end of start-up: lpView, lpResolution, lpCommand, lpNext.
 void ReadButtonCodes(RegistryStore& store, Settings& settings);
+
+// Where the program's setting writes go: the settings key, through the
+// functions above, or a recorder in tests. Both return 0 or -1.
+class SettingWriter {
+ public:
+  virtual ~SettingWriter() = default;
+  virtual int WriteSetting(Setting setting, uint32_t value) = 0;
+  virtual int WriteUserName(const std::string& name8) = 0;
+};
+
+// Changes a 32-bit setting: the live value, then the stored one. A failed
+// write is returned (-1) and the live value stays in force for the run.
+int SetSetting(Settings& settings, SettingWriter& out, Setting setting, uint32_t value);
+
 // When the main window is destroyed: usr (only when not empty and the
 // program is not closing after a receive fault), then use_shortcuts and
 // enable_use_sc. `userName` is a copy the caller took under connectionLock.
-void WriteExitSettings(RegistryStore& store, const Settings& settings, const std::string& userName,
+void WriteExitSettings(SettingWriter& out, const Settings& settings, const std::string& userName,
                        bool terminating);
-// Writes one 32-bit setting into the settings key (the settings pages' writes).
-int WriteSetting(RegistryStore& store, const std::string& valueName, uint32_t value);
 
 // Where the store lives: `--settings PATH` when given, else
 // $DESKWAND_SETTINGS, else $XDG_CONFIG_HOME/deskwand/registry.db, else

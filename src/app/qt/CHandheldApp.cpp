@@ -241,12 +241,12 @@ void CHandheldApp::StopHeartbeatAndChat() {
   if (chatTransport_) chatTransport_->StopChat();
 }
 
-void CHandheldApp::WriteUserName(const std::string& name8) {
-  if (store_) deskwand::WriteUserName(*store_, name8);
+int CHandheldApp::WriteUserName(const std::string& name8) {
+  return store_ ? deskwand::WriteUserName(*store_, name8) : -1;
 }
 
-void CHandheldApp::WriteSetting(const char* valueName, uint32_t value) {
-  if (store_) deskwand::WriteSetting(*store_, valueName, value);
+int CHandheldApp::WriteSetting(Setting setting, uint32_t value) {
+  return store_ ? deskwand::WriteSetting(*store_, setting, value) : -1;
 }
 
 // --- key pre-translation ---

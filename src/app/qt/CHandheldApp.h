@@ -111,8 +111,8 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   void ClearMainWindowHandle() override;
   void SetNetworkStop() override;
   void StopHeartbeatAndChat() override;
-  void WriteUserName(const std::string& name8) override;
-  void WriteSetting(const char* valueName, uint32_t value) override;
+  int WriteUserName(const std::string& name8) override;
+  int WriteSetting(Setting setting, uint32_t value) override;
 
  protected:
   // PreTranslateMessage for the key events of every window.

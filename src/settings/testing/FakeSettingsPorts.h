@@ -12,10 +12,12 @@ namespace deskwand::testing {
 
 class FakeSettingsPorts final : public SettingsPorts {
  public:
-  int WriteRegDword(const std::string& valueName, uint32_t value) override {
-    writes.emplace_back(valueName, value);
+  int WriteSetting(Setting setting, uint32_t value) override {
+    writes.emplace_back(ValueName(setting), value);
     return 0;
   }
+  // The settings dialogs never write the user name.
+  int WriteUserName(const std::string&) override { return -1; }
   int ReadRegString(const std::string& keyPath, const std::string& valueName,
                     std::u16string& out) override {
     auto it = machineStrings.find(keyPath + "|" + valueName);

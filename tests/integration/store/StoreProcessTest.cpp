@@ -29,8 +29,9 @@ TEST(StoreProcesses, WrittenByOneProcessReadByTheNext) {
       settings.use_shortcuts = 1;
       settings.enable_use_sc = 1;
       if (!store) _exit(2);
-      WriteExitSettings(*store, settings, "operator", false);
-      WriteSetting(*store, "lpCommand", 0xD0);
+      testing::StoreWriter out(*store);
+      WriteExitSettings(out, settings, "operator", false);
+      WriteSetting(*store, Setting::lpCommand, 0xD0);
       _exit(0);
     }
     int status = 0;

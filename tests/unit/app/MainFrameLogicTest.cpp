@@ -66,9 +66,13 @@ struct RecordingServices final : MainFrameServices {
   void ClearMainWindowHandle() override { journal.push_back("ClearHandle"); }
   void SetNetworkStop() override { journal.push_back("NetworkStop"); }
   void StopHeartbeatAndChat() override { journal.push_back("StopThreads"); }
-  void WriteUserName(const std::string& name) override { journal.push_back("Write usr=" + name); }
-  void WriteSetting(const char* name, uint32_t value) override {
-    journal.push_back(std::string("Write ") + name + "=" + std::to_string(value));
+  int WriteUserName(const std::string& name) override {
+    journal.push_back("Write usr=" + name);
+    return 0;
+  }
+  int WriteSetting(Setting setting, uint32_t value) override {
+    journal.push_back(std::string("Write ") + ValueName(setting) + "=" + std::to_string(value));
+    return 0;
   }
 };
 

@@ -15,14 +15,17 @@ class SettingsStoreTest : public ::testing::Test {
     std::string error;
     store_ = RegistryStore::Open(folder_.file("cfg/deskwand/registry.db"), &error);
     ASSERT_TRUE(store_) << error;
+    writer_ = std::make_unique<testing::StoreWriter>(*store_);
   }
   RegistryStore& store() { return *store_; }
+  SettingWriter& writer() { return *writer_; }
   void StoreRaw(const std::string& name, RegValue value) {
     ASSERT_TRUE(store().CreateKeyAndSetValue(kRoot, kSettingsKey, "", name, value));
   }
 
   testing::TempFolder folder_;
   std::unique_ptr<RegistryStore> store_;
+  std::unique_ptr<testing::StoreWriter> writer_;
 };
 
 TEST_F(SettingsStoreTest, FileIsPrivateAndFolderCreated) {
@@ -110,11 +113,11 @@ TEST_F(SettingsStoreTest, FirstRunKeepsDefaultsAndStoresUserNameOnlyFromTheSecon
   EXPECT_EQ(userName, "");
 
   settings.use_shortcuts = 1;
-  WriteExitSettings(store(), settings, "alice", false);
+  WriteExitSettings(writer(), settings, "alice", false);
   EXPECT_FALSE(ReadUserName(store()));  // the key did not exist when usr was written
   EXPECT_EQ(store().KeyClass(kRoot, kSettingsKey), "REG_DWORD");
 
-  WriteExitSettings(store(), settings, "alice", false);
+  WriteExitSettings(writer(), settings, "alice", false);
   Settings next;
   std::string nextName;
   ReadMainWindowSettings(store(), next, nextName);
@@ -124,15 +127,15 @@ TEST_F(SettingsStoreTest, FirstRunKeepsDefaultsAndStoresUserNameOnlyFromTheSecon
 
 TEST_F(SettingsStoreTest, EmptyNameOrTerminatingLeavesTheStoredName) {
   Settings settings;
-  WriteExitSettings(store(), settings, "x", false);
-  WriteExitSettings(store(), settings, "bob", false);
-  WriteExitSettings(store(), settings, "", false);
-  WriteExitSettings(store(), settings, "carol", true);
+  WriteExitSettings(writer(), settings, "x", false);
+  WriteExitSettings(writer(), settings, "bob", false);
+  WriteExitSettings(writer(), settings, "", false);
+  WriteExitSettings(writer(), settings, "carol", true);
   EXPECT_EQ(ReadUserName(store()), "bob");
 }
 
 TEST_F(SettingsStoreTest, UserNameIsCutTo127AndRoundTripsItsEightBitCharacters) {
-  ASSERT_EQ(WriteSetting(store(), "use_shortcuts", 0), 0);
+  ASSERT_EQ(WriteSetting(store(), Setting::use_shortcuts, 0), 0);
   std::u16string longName(200, u'n');
   ASSERT_EQ(WriteRegString(store(), kRoot, kSettingsKey, "usr", longName), 0);
   EXPECT_EQ(ReadUserName(store()), std::string(127, 'n'));
@@ -154,7 +157,7 @@ TEST_F(SettingsStoreTest, OnlyLearnableButtonCodesAreTaken) {
   const Case cases[] = {{0x41, 0xC7}, {0xE6, 0xC7}, {0xE5, 0xE5}, {0xE7, 0xE7},
                         {0xE8, 0xE8}, {0x88, 0x88}, {0xDA, 0xDA}, {0xDB, 0xC7}};
   for (const Case& c : cases) {
-    ASSERT_EQ(WriteSetting(store(), "lpView", c.stored), 0);
+    ASSERT_EQ(WriteSetting(store(), Setting::lpView, c.stored), 0);
     Settings settings;
     ReadButtonCodes(store(), settings);
     EXPECT_EQ(settings.lpView, c.expected) << std::hex << c.stored;
@@ -162,12 +165,12 @@ TEST_F(SettingsStoreTest, OnlyLearnableButtonCodesAreTaken) {
 }
 
 TEST_F(SettingsStoreTest, StoredSettingsAreReadInto) {
-  for (auto [name, value] : {std::pair{"hwBtnHold", 800u},
-                             {"swBtnHold", 200u},
-                             {"chatSignal", 1u},
-                             {"enable_use_sc", 1u},
-                             {"lpNext", 0xC1u}}) {
-    ASSERT_EQ(WriteSetting(store(), name, value), 0);
+  for (auto [setting, value] : {std::pair{Setting::hwBtnHold, 800u},
+                                {Setting::swBtnHold, 200u},
+                                {Setting::chatSignal, 1u},
+                                {Setting::enable_use_sc, 1u},
+                                {Setting::lpNext, 0xC1u}}) {
+    ASSERT_EQ(WriteSetting(store(), setting, value), 0);
   }
   StoreRaw("swBtnHold", {REG_SZ, {'2', 0, '0', 0, '0', 0, 0, 0}});  // unreadable: default stays
   Settings settings;
@@ -180,6 +183,83 @@ TEST_F(SettingsStoreTest, StoredSettingsAreReadInto) {
   EXPECT_EQ(settings.enable_use_sc, 1u);
   EXPECT_EQ(settings.lpNext, 0xC1u);
   EXPECT_EQ(userName, "kept");
+}
+
+// Stored files from earlier runs must keep working: the names are fixed.
+TEST_F(SettingsStoreTest, EachSettingIsStoredUnderItsValueName) {
+  const std::pair<Setting, const char*> names[] = {
+      {Setting::hwBtnHold, "hwBtnHold"},
+      {Setting::swBtnHold, "swBtnHold"},
+      {Setting::chatSignal, "chatSignal"},
+      {Setting::use_shortcuts, "use_shortcuts"},
+      {Setting::enable_use_sc, "enable_use_sc"},
+      {Setting::lpView, "lpView"},
+      {Setting::lpResolution, "lpResolution"},
+      {Setting::lpCommand, "lpCommand"},
+      {Setting::lpNext, "lpNext"},
+  };
+  for (auto [setting, name] : names) {
+    ASSERT_EQ(WriteSetting(store(), setting, 0xC1), 0);
+    auto value = store().QueryValue(kRoot, kSettingsKey, name);
+    ASSERT_TRUE(value) << name;
+    EXPECT_EQ(value->type, REG_DWORD) << name;
+  }
+  ASSERT_EQ(WriteUserName(store(), "a"), 0);
+  EXPECT_TRUE(store().QueryValue(kRoot, kSettingsKey, "usr"));
+}
+
+TEST_F(SettingsStoreTest, StoredValuesThatFailTheirCheckLeaveTheDefault) {
+  struct Case {
+    Setting setting;
+    uint32_t stored;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {Setting::hwBtnHold, 0, 400},  // every press would count as held
+      {Setting::hwBtnHold, 1, 1},
+      {Setting::hwBtnHold, 500, 500},    // off the page's 200 ms grid: kept
+      {Setting::hwBtnHold, 1400, 1400},  // beyond the page's slider: kept
+      {Setting::hwBtnHold, 10000, 10000},
+      {Setting::hwBtnHold, 10001, 400},
+      {Setting::swBtnHold, 0xFFFFFFFF, 400},  // would wrap the hold timer's interval
+      {Setting::swBtnHold, 1000, 1000},
+      {Setting::chatSignal, 0, 0},
+      {Setting::chatSignal, 2, 2},
+      {Setting::chatSignal, 4, 3},  // a bit without a meaning
+      {Setting::use_shortcuts, 1, 1},
+      {Setting::use_shortcuts, 2, 0},  // on for some readers, off for others
+      {Setting::enable_use_sc, 1, 1},
+      {Setting::enable_use_sc, 0xFFFFFFFF, 0},
+      {Setting::lpResolution, 0x41, 0xC8},  // not learnable
+      {Setting::lpCommand, 0xE5, 0xE5},
+      {Setting::lpNext, 0, 0xCA},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(WriteSetting(store(), c.setting, c.stored), 0);
+    Settings settings;
+    std::string userName;
+    ReadMainWindowSettings(store(), settings, userName);
+    ReadButtonCodes(store(), settings);
+    EXPECT_EQ(LiveValue(settings, c.setting), c.expected)
+        << ValueName(c.setting) << " stored " << c.stored;
+    ASSERT_EQ(WriteSetting(store(), c.setting, SettingDefault(c.setting)), 0);
+  }
+}
+
+TEST_F(SettingsStoreTest, SettingChangesTheLiveValueAndTheStoreAndKeepsAFailedWrite) {
+  Settings settings;
+  EXPECT_EQ(SetSetting(settings, writer(), Setting::lpNext, 0xC5), 0);
+  EXPECT_EQ(settings.lpNext, 0xC5u);
+  Settings next;
+  ReadButtonCodes(store(), next);
+  EXPECT_EQ(next.lpNext, 0xC5u);
+
+  struct FailingWriter final : SettingWriter {
+    int WriteSetting(Setting, uint32_t) override { return -1; }
+    int WriteUserName(const std::string&) override { return -1; }
+  } failing;
+  EXPECT_EQ(SetSetting(settings, failing, Setting::swBtnHold, 1000), -1);
+  EXPECT_EQ(settings.swBtnHold, 1000u);
 }
 
 TEST(SettingsPath, OptionThenEnvironmentThenXdgThenHome) {

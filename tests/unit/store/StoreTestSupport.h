@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/SettingsStore.h"
+
 namespace deskwand::testing {
 
 // A fresh folder under /tmp, removed with everything in it at the end.
@@ -20,6 +22,21 @@ class TempFolder {
 
  private:
   std::string path_;
+};
+
+// The program's setting writes straight into a registry store.
+class StoreWriter final : public SettingWriter {
+ public:
+  explicit StoreWriter(RegistryStore& store) : store_(store) {}
+  int WriteSetting(Setting setting, uint32_t value) override {
+    return deskwand::WriteSetting(store_, setting, value);
+  }
+  int WriteUserName(const std::string& name8) override {
+    return deskwand::WriteUserName(store_, name8);
+  }
+
+ private:
+  RegistryStore& store_;
 };
 
 }  // namespace deskwand::testing
