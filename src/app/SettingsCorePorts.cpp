@@ -22,16 +22,17 @@ SettingsCorePorts::~SettingsCorePorts() {
 }
 
 int SettingsCorePorts::WriteSetting(Setting setting, uint32_t value) {
-  return deskwand::WriteSetting(w_.store, setting, value);
+  return w_.store ? deskwand::WriteSetting(*w_.store, setting, value) : -1;
 }
 
 int SettingsCorePorts::WriteUserName(const std::string& name8) {
-  return deskwand::WriteUserName(w_.store, name8);
+  return w_.store ? deskwand::WriteUserName(*w_.store, name8) : -1;
 }
 
 int SettingsCorePorts::ReadRegString(const std::string& keyPath, const std::string& valueName,
                                      std::u16string& out) {
-  return deskwand::ReadRegString(w_.store, RegRoot::LocalMachine, keyPath, valueName, out);
+  if (!w_.store) return -1;
+  return deskwand::ReadRegString(*w_.store, RegRoot::LocalMachine, keyPath, valueName, out);
 }
 
 bool SettingsCorePorts::IsConnected() {

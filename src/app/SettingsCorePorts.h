@@ -17,7 +17,9 @@ class ClientConnection;
 
 // Everything borrowed; all of it outlives the dialogs.
 struct SettingsWiring {
-  RegistryStore& store;
+  // nullptr when no settings file could be opened: the dialogs still work
+  // and their values are held in memory, as after any failed write.
+  RegistryStore* store;
   ClientConnection& connection;
   ChatState& chat;
   HostLookup& hostLookup;

@@ -414,13 +414,7 @@ void CMainFrame::RunChatDialog() {
 }
 
 void CMainFrame::RunSettingsSheet() {
-  if (!deps_.store) {
-    deps_.prompter.ask(Prompt{"The settings cannot be stored:\nno settings file could be opened.",
-                              "Deskwand", Buttons::Ok, Icon::Exclamation,
-                              deps_.prompter.errorBoxOwner()});
-    return;
-  }
-  SettingsCorePorts ports(SettingsWiring{*deps_.store, deps_.connection, deps_.chat, deps_.lookup,
+  SettingsCorePorts ports(SettingsWiring{deps_.store, deps_.connection, deps_.chat, deps_.lookup,
                                          deps_.keyPreTranslator, deps_.timers, *logic_, *this});
   CSettingsSheet sheet(deps_.settings, ports, deps_.learning, this);
   sheet.exec();

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +57,9 @@ class AppTest : public ::testing::Test {
   bool Start(int scale = 1, std::optional<DeviceFacts> device = std::nullopt) {
     AppOptions options;
     options.address = Ip("127.0.5.1");
-    options.settingsPath = dir.filePath(QStringLiteral("registry.db")).toStdString();
+    options.settingsPath = settingsPath.empty()
+                               ? dir.filePath(QStringLiteral("registry.db")).toStdString()
+                               : settingsPath;
     options.scale = scale;
     AppEnvironment env;
     env.prompter = &prompter;
@@ -82,6 +86,7 @@ class AppTest : public ::testing::Test {
   }
 
   void TearDown() override { app.reset(); }
+  std::string settingsPath;  // empty: a fresh file in `dir`
 
   QTemporaryDir dir;
   ScriptedPrompter prompter;
@@ -362,6 +367,31 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(pens(), (std::vector<int64_t>{2, 1, 4, 2, 0x104}));
   app->connection()->Disconnect();
+}
+
+// Without a settings file the sheet still opens; what the user sets there is
+// held in memory, as after any write that fails.
+TEST_F(AppTest, SettingsSheetOpensWithoutASettingsFileAndHoldsTheValues) {
+  QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  settingsPath = dir.filePath(QStringLiteral("not-a-folder/registry.db")).toStdString();
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(app->store(), nullptr);
+  frame().show();
+  bool opened = false;
+  QTimer::singleShot(50, [&] {
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    opened = sheet != nullptr;
+    if (!sheet) return;
+    sheet->findChild<QRadioButton*>(QStringLiteral("id1007"))->click();
+    sheet->findChild<QSlider*>(QStringLiteral("id1005"))->triggerAction(QSlider::SliderToMaximum);
+    FaceLayout::Of(sheet)->navigationBar()->okButton()->click();
+  });
+  frame().logic().OnCommand(cmd::kSettings);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(prompter.transcript().empty());
+  EXPECT_EQ(app->settings().swBtnHold.load(), 1000u);
 }
 
 // --- version box, exit, keys ---
