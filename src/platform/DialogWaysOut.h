@@ -1,8 +1,8 @@
 #pragma once
-// Escape, the window's close button and the window manager's close reach
-// dialogs that on the handheld had no such way out. This is the one table of
-// what they mean: each dialog takes them as one of its own ways out, never as
-// a result of its own that nobody handles. Pure.
+// How each dialog ends, in one place. Escape, the window's close button and
+// the window manager's close reach dialogs that on the handheld had no such
+// way out: each dialog takes them as one of its own ways out, never as a
+// result of its own that nobody handles. Pure.
 namespace deskwand {
 
 enum class Dialog {
@@ -22,6 +22,13 @@ enum class WayOut {
   Cancel,      // the dialog's Cancel: nothing is taken over
   Abort,       // the dialog's Abort button
 };
+
+// Whether the dialog raises the input panel again when it ends, if it was
+// raised when the dialog was made (every dialog lowers it when it starts).
+constexpr bool RaisesInputPanelAgain(Dialog dialog) {
+  return dialog == Dialog::Chat || dialog == Dialog::SettingsSheet ||
+         dialog == Dialog::HelpSheet;
+}
 
 constexpr WayOut WayOutOf(Dialog dialog) {
   switch (dialog) {

@@ -140,6 +140,7 @@ bool CHandheldApp::CreateMainWindow() {
                      facts_,
                      target_,
                      *mainTimers_,
+                     inputPanel_,
                      connection,
                      *deskLink_,
                      *connectionControl_,

@@ -32,6 +32,7 @@
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
+#include "platform/qt/QtInputPanel.h"
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
@@ -84,6 +85,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   const DeviceFacts& facts() const { return facts_; }
   Prompter& prompter() { return *prompter_; }
   QtMessageTarget& mainTarget() { return target_; }
+  QtInputPanel& inputPanel() { return inputPanel_; }
   Network& network() { return network_; }
   ChatState& chatState() { return chat_; }
   RegistryStore* store() const { return store_.get(); }
@@ -129,6 +131,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<NetworkWaitRunner> ownWaitRunner_;
   // The main window's timer table: the chat receiver starts its timer 2.
   std::unique_ptr<QtWindowTimers> mainTimers_;
+  QtInputPanel inputPanel_;
   Prompter* prompter_;
   Sounds* sounds_;
   Clock* clock_;

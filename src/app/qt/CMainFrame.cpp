@@ -171,7 +171,7 @@ constexpr ToolButton kToolbar[12] = {
 
 CMainFrame::CMainFrame(MainFrameDeps deps)
     : deps_(std::move(deps)),
-      inputPanel_(QtInputPanel::Of()) {
+      inputPanel_(deps_.inputPanel) {
   deps_.timers.setTick([this](uint32_t id) { OnTimer(id); });
   setObjectName(QStringLiteral("mainFrame"));
   setWindowTitle(QString::fromUtf8(kMainTitle));
@@ -200,7 +200,7 @@ QWidget* CMainFrame::deskScreen() const {
 }
 
 bool CMainFrame::Create() {
-  auto* face = new FaceLayout(this, QString::fromUtf8(kMainTitle), deps_.scale);
+  auto* face = new FaceLayout(this, QString::fromUtf8(kMainTitle), deps_.scale, &deps_.inputPanel);
   const int s = face->scale();
   connect(face->navigationBar(), &NavigationBar::okPressed, this,
           [this] { logic_->OnCommand(cmd::kOk); });

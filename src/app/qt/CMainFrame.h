@@ -65,6 +65,7 @@ struct MainFrameDeps {
   DeviceFacts& facts;
   QtMessageTarget& target;  // the window's mailbox (attached at creation)
   QtWindowTimers& timers;   // the window's timers (the chat receiver starts timer 2)
+  QtInputPanel& inputPanel; // the program's one input panel
   ClientConnection& connection;
   DeskLink& desk;
   DeskConnectionControl& connectionControl;

@@ -140,7 +140,7 @@ void CChatDlg::OnCommand(int command) {
       break;
     case kCmdKeyboard:
       // The main window's command: raise or lower the input panel.
-      QtInputPanel::Of().toggle();
+      if (QtInputPanel* panel = FaceLayout::InputPanelOf(this)) panel->toggle();
       break;
     default:
       break;

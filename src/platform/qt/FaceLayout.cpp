@@ -52,8 +52,11 @@ QString NavigationBar::title() const {
   return title_->text();
 }
 
-FaceLayout::FaceLayout(QWidget* face, const QString& title, int scale)
-    : QObject(face), face_(face), scale_(scale == 2 ? 2 : scale == 1 ? 1 : ScaleOf(face->parentWidget())) {
+FaceLayout::FaceLayout(QWidget* face, const QString& title, int scale, QtInputPanel* inputPanel)
+    : QObject(face),
+      face_(face),
+      scale_(scale == 2 ? 2 : scale == 1 ? 1 : ScaleOf(face->parentWidget())),
+      panel_(inputPanel ? inputPanel : InputPanelOf(face->parentWidget())) {
   setObjectName(kLayoutName);
   face_->setFixedSize(kFaceWidth * scale_, kFaceHeight * scale_);
   nav_ = new NavigationBar(title, scale_, face_);
@@ -66,10 +69,25 @@ FaceLayout* FaceLayout::Of(const QWidget* face) {
   return face ? face->findChild<FaceLayout*>(kLayoutName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-int FaceLayout::ScaleOf(const QWidget* widget) {
+namespace {
+
+// The face that `widget` belongs to or lies over.
+const FaceLayout* FaceUnder(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget())
-    if (const FaceLayout* face = Of(w)) return face->scale();
-  return 1;
+    if (const FaceLayout* face = FaceLayout::Of(w)) return face;
+  return nullptr;
+}
+
+}  // namespace
+
+int FaceLayout::ScaleOf(const QWidget* widget) {
+  const FaceLayout* face = FaceUnder(widget);
+  return face ? face->scale() : 1;
+}
+
+QtInputPanel* FaceLayout::InputPanelOf(const QWidget* widget) {
+  const FaceLayout* face = FaceUnder(widget);
+  return face ? face->inputPanel() : nullptr;
 }
 
 void FaceLayout::setMenuBar(MenuBar* bar) {

@@ -22,6 +22,7 @@ class QPushButton;
 namespace deskwand {
 
 class MenuBar;
+class QtInputPanel;
 
 // A rectangle of a dialog template (dialog units of the handheld's 8-point
 // dialog font: 4 units = 6 px across, 8 units = 13 px down) in pixels of a
@@ -32,15 +33,20 @@ class NavigationBar;
 
 class FaceLayout final : public QObject {
  public:
-  // UI thread. `face` owns the layout. `scale` 0: the scale of the face
-  // that `face` lies over (the nearest parent with a face), else 1.
-  FaceLayout(QWidget* face, const QString& title, int scale = 0);
+  // UI thread. `face` owns the layout. `scale` 0 and `inputPanel` nullptr:
+  // those of the face that `face` lies over (the nearest parent with a
+  // face), else scale 1 and no panel.
+  FaceLayout(QWidget* face, const QString& title, int scale = 0,
+             QtInputPanel* inputPanel = nullptr);
 
   static FaceLayout* Of(const QWidget* face);
   // The scale of the face `widget` belongs to or lies over; 1 without one.
   static int ScaleOf(const QWidget* widget);
+  // The input panel of that face; nullptr without one.
+  static QtInputPanel* InputPanelOf(const QWidget* widget);
 
   int scale() const { return scale_; }
+  QtInputPanel* inputPanel() const { return panel_; }
   QWidget* face() const { return face_; }
   QWidget* body() const { return body_; }
   NavigationBar* navigationBar() const { return nav_; }
@@ -52,6 +58,7 @@ class FaceLayout final : public QObject {
 
   QWidget* face_;
   int scale_;
+  QtInputPanel* panel_;
   NavigationBar* nav_;
   QWidget* body_;
   MenuBar* menuBar_ = nullptr;

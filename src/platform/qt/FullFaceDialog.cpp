@@ -8,7 +8,7 @@ FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* pare
     : QDialog(parent),
       which_(which),
       face_(new FaceLayout(this, title)),
-      panelWasShown_(QtInputPanel::Of().isShown()) {
+      panelWasShown_(face_->inputPanel() && face_->inputPanel()->isShown()) {
   setModal(true);
   setWindowTitle(title);
   connect(face_->navigationBar(), &NavigationBar::okPressed, this, [this] { onIdOk(); });
@@ -17,7 +17,11 @@ FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* pare
 }
 
 FullFaceDialog::~FullFaceDialog() {
-  if (!ended_ && started_ && panelWasShown_) QtInputPanel::Of().show();
+  if (!ended_ && started_) RaisePanelAgain();
+}
+
+void FullFaceDialog::RaisePanelAgain() {
+  if (panelWasShown_ && RaisesInputPanelAgain(which_)) face_->inputPanel()->show();
 }
 
 void FullFaceDialog::onIdOk() {
@@ -49,7 +53,7 @@ void FullFaceDialog::reject() {
 void FullFaceDialog::showEvent(QShowEvent* event) {
   if (!started_) {
     started_ = true;
-    QtInputPanel::Of().hide();
+    if (QtInputPanel* panel = face_->inputPanel()) panel->hide();
   }
   QDialog::showEvent(event);
 }
@@ -57,7 +61,7 @@ void FullFaceDialog::showEvent(QShowEvent* event) {
 void FullFaceDialog::done(int result) {
   if (!ended_) {
     ended_ = true;
-    if (panelWasShown_) QtInputPanel::Of().show();
+    RaisePanelAgain();
   }
   QDialog::done(result);
 }

@@ -2,8 +2,9 @@
 // The base of every dialog: modal, the full 240 x 320 face (x2 in
 // high-resolution mode) over the main window, the navigation bar with the
 // dialog's title and an OK button that sends IDOK (ends the dialog with 1
-// unless onIdOk() is overridden). The input panel is lowered when the dialog
-// starts and raised again when it ends if it was raised at construction.
+// unless onIdOk() is overridden). The input panel of the face it lies over
+// is lowered when the dialog starts; the chat window and the two property
+// sheets raise it again when they end if it was raised at construction.
 // (The handheld also hid its Start icon on activation; there is none here.)
 //
 // Escape and the window's close take the dialog's way out of DialogWaysOut.h:
@@ -44,6 +45,8 @@ class FullFaceDialog : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void RaisePanelAgain();
+
   Dialog which_;
   FaceLayout* face_;
   bool panelWasShown_;

@@ -6,17 +6,7 @@
 
 namespace deskwand {
 
-QtInputPanel::QtInputPanel(QObject* parent) : QObject(parent) {
-  setObjectName(QStringLiteral("deskwandInputPanel"));
-}
-
-QtInputPanel& QtInputPanel::Of() {
-  auto* app = QCoreApplication::instance();
-  auto* panel = app->findChild<QtInputPanel*>(QStringLiteral("deskwandInputPanel"),
-                                              Qt::FindDirectChildrenOnly);
-  if (!panel) panel = new QtInputPanel(app);
-  return *panel;
-}
+QtInputPanel::QtInputPanel(QObject* parent) : QObject(parent) {}
 
 void QtInputPanel::show() {
   shown_ = true;

@@ -2,8 +2,9 @@
 // The soft input panel: Qt's input method shown or hidden, plus our own flag,
 // because many platforms (and Xvfb) have no on-screen keyboard to ask.
 //
-// Use: QtInputPanel::Of() gives the one panel of the application (a child of
-// qApp, made on first use). UI thread only.
+// Use: the application object owns the one panel and gives it to the main
+// window's face; every dialog reaches it through the face it lies over
+// (FaceLayout::InputPanelOf). UI thread only.
 #include <QObject>
 
 #include "platform/InputPanel.h"
@@ -12,7 +13,7 @@ namespace deskwand {
 
 class QtInputPanel final : public QObject, public InputPanel {
  public:
-  static QtInputPanel& Of();
+  explicit QtInputPanel(QObject* parent = nullptr);
 
   void show() override;
   void hide() override;
@@ -20,7 +21,6 @@ class QtInputPanel final : public QObject, public InputPanel {
   void toggle() { shown_ ? hide() : show(); }
 
  private:
-  explicit QtInputPanel(QObject* parent);
   bool shown_ = false;
 };
 

@@ -238,9 +238,9 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   EXPECT_EQ(frame().desksList()->imageAt(0), 1);
   // WM_APP+5: the input panel.
   Send(WM_INPUT_PANEL, 1);
-  EXPECT_TRUE(QtInputPanel::Of().isShown());
+  EXPECT_TRUE(app->inputPanel().isShown());
   Send(WM_INPUT_PANEL, 0);
-  EXPECT_FALSE(QtInputPanel::Of().isShown());
+  EXPECT_FALSE(app->inputPanel().isShown());
   // WM_APP+11: the list and label go when the desk screen is shown.
   app->connection()->screenShown = 1;
   Send(WM_SHOW_DESK_SCREEN);

@@ -16,6 +16,7 @@
 #include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
+#include "platform/qt/testing/MainFace.h"
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
@@ -132,20 +133,33 @@ TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdow
   EXPECT_EQ(answer.load(), static_cast<int>(Answer::Ok));
 }
 
-TEST(FullFaceDialog, LowersThePanelAndRaisesItAgainWhenItWasUp) {
-  QtInputPanel::Of().show();
-  {
-    FullFaceDialog dialog(Dialog::HelpText, QStringLiteral("Test"), nullptr);
-    EXPECT_EQ(dialog.size(), QSize(240, 320));
-    dialog.show();
-    EXPECT_FALSE(QtInputPanel::Of().isShown());
-    EXPECT_NE(CreateMenuBar(&dialog), nullptr);
-    EXPECT_EQ(dialog.body()->height(), 268);
-    dialog.navigationBar()->okButton()->click();
-    EXPECT_EQ(dialog.result(), 1);  // IDOK
+// Every dialog lowers the main face's input panel; only the chat window and
+// the two property sheets raise it again, and only if it was up.
+TEST(FullFaceDialog, LowersThePanelAndOnlyChatAndSheetsRaiseItAgain) {
+  const std::pair<Dialog, bool> cases[] = {
+      {Dialog::Chat, true},      {Dialog::SettingsSheet, true}, {Dialog::HelpSheet, true},
+      {Dialog::HelpText, false}, {Dialog::Learn, false},        {Dialog::LostConnection, false},
+  };
+  for (const auto& [which, raisedAgain] : cases) {
+    SCOPED_TRACE(static_cast<int>(which));
+    deskwand::testing::MainFace main;
+    main.panel.show();
+    {
+      FullFaceDialog dialog(which, QStringLiteral("Test"), &main.window);
+      EXPECT_EQ(dialog.size(), QSize(240, 320));
+      dialog.show();
+      EXPECT_FALSE(main.panel.isShown());
+      EXPECT_NE(CreateMenuBar(&dialog), nullptr);
+      EXPECT_EQ(dialog.body()->height(), 268);
+      dialog.navigationBar()->okButton()->click();
+      EXPECT_EQ(dialog.result(), 1);  // IDOK
+    }
+    EXPECT_EQ(main.panel.isShown(), raisedAgain);
   }
-  EXPECT_TRUE(QtInputPanel::Of().isShown());
-  QtInputPanel::Of().hide();
+  // A face over another takes its scale.
+  deskwand::testing::MainFace doubled(2);
+  FullFaceDialog over(Dialog::HelpText, QStringLiteral("Test"), &doubled.window);
+  EXPECT_EQ(over.size(), QSize(480, 640));
 }
 
 }  // namespace

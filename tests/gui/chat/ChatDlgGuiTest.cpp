@@ -16,6 +16,7 @@
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
+#include "platform/qt/testing/MainFace.h"
 #include "platform/testing/ScriptedPrompter.h"
 
 using namespace deskwand;
@@ -27,9 +28,10 @@ struct ChatDlgGui : ::testing::Test {
   ScriptedPrompter prompter;
   ChatWindowFakePorts ports{&prompter};
   ChatDraft draft;
+  deskwand::testing::MainFace mainFace;
 
   std::unique_ptr<CChatDlg> Open() {
-    auto dialog = std::make_unique<CChatDlg>(ports, draft, nullptr);
+    auto dialog = std::make_unique<CChatDlg>(ports, draft, &mainFace.window);
     dialog->show();
     return dialog;
   }
@@ -182,11 +184,11 @@ TEST_F(ChatDlgGui, HelpShowsBothExplanations) {
 
 TEST_F(ChatDlgGui, KeyboardButtonRaisesAndLowersTheInputPanel) {
   auto dialog = Open();
-  ASSERT_FALSE(QtInputPanel::Of().isShown());
+  ASSERT_FALSE(mainFace.panel.isShown());
   dialog->menuBar()->action(kCmdKeyboard)->trigger();
-  EXPECT_TRUE(QtInputPanel::Of().isShown());
+  EXPECT_TRUE(mainFace.panel.isShown());
   dialog->menuBar()->action(kCmdKeyboard)->trigger();
-  EXPECT_FALSE(QtInputPanel::Of().isShown());
+  EXPECT_FALSE(mainFace.panel.isShown());
 }
 
 }  // namespace

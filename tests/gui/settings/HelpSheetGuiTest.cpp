@@ -6,6 +6,7 @@
 
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/QtInputPanel.h"
+#include "platform/qt/testing/MainFace.h"
 #include "settings/qt/CHelpTextDlg.h"
 #include "settings/qt/CMainHelpSheet.h"
 #include "settings/HelpTexts.h"
@@ -41,15 +42,15 @@ TEST(HelpSheetGui, ButtonsHelpTextEndsWithItsTwoLineFeeds) {
 }
 
 TEST(HelpSheetGui, InputPanelRaisedBeforeIsRaisedAgainAfterwards) {
-  QtInputPanel::Of().show();
+  deskwand::testing::MainFace main;
+  main.panel.show();
   {
-    CMainHelpSheet sheet(nullptr, false);
+    CMainHelpSheet sheet(&main.window, false);
     sheet.show();
-    EXPECT_FALSE(QtInputPanel::Of().isShown());
+    EXPECT_FALSE(main.panel.isShown());
     sheet.navigationBar()->okButton()->click();
   }
-  EXPECT_TRUE(QtInputPanel::Of().isShown());
-  QtInputPanel::Of().hide();
+  EXPECT_TRUE(main.panel.isShown());
 }
 
 }  // namespace
