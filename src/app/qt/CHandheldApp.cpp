@@ -144,10 +144,8 @@ void CHandheldApp::OsVersion(uint32_t& major, uint32_t& minor) {
 
 bool CHandheldApp::CreateMainWindow() {
   ClientConnection& connection = *connection_;
-  deskLink_ = std::make_unique<ClientConnectionLink>(connection);
-  connectionControl_ = std::make_unique<ClientConnectionControl>(connection);
   chatDesk_ = std::make_unique<ChatDeskLinkOf<ClientConnection>>(connection);
-  keys_ = std::make_unique<KeyPreTranslator>(*deskLink_, settings_, connection.screenShown,
+  keys_ = std::make_unique<KeyPreTranslator>(connection, settings_, connection.screenShown,
                                              connection.loggedIn, *clock_, *sounds_, target_,
                                              *prompter_, keyStates_);
   MainFrameDeps deps{*prompter_,
@@ -157,8 +155,8 @@ bool CHandheldApp::CreateMainWindow() {
                      facts_,
                      target_,
                      connection,
-                     *deskLink_,
-                     *connectionControl_,
+                     connection,
+                     connection,
                      keyStates_,
                      *this,
                      network_.rejoinInProgress,
@@ -213,8 +211,6 @@ void CHandheldApp::DeleteConnection() {
   chatDesk_.reset();
   keyRouter_.reset();
   keys_.reset();
-  connectionControl_.reset();
-  deskLink_.reset();
   connection_.reset();
 }
 
@@ -309,7 +305,7 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
 
 void CHandheldApp::RunChat(QWidget* parent) {
   if (!chatTransport_ || !frame_) return;
-  ChatWindowCorePorts ports(chat_, *chatTransport_, *deskLink_, frame_->timers(), *frame_);
+  ChatWindowCorePorts ports(chat_, *chatTransport_, *connection_, frame_->timers(), *frame_);
   CChatDlg dialog(ports, chatDraft_, parent);
   dialog.exec();
 }

@@ -136,8 +136,8 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
   frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
   frame_->fill(0);
   painter_ = std::make_unique<ScreenPainter>(
-      deps_.connection.screenShown, deskFaceShown_, deps_.connection.connectionLock(),
-      deps_.connection.screenBuffer(), frame_.get(), deps_.facts, view_, deps_.target);
+      deps_.connection.screenShown, deskFaceShown_, deps_.connection.screen(), frame_.get(),
+      deps_.facts, view_, deps_.target);
   input_ = std::make_unique<InputForwarder>(deps_.desk, deps_.settings, deps_.connection.loggedIn,
                                             deps_.clock, deps_.sounds, *timers_, deps_.keys,
                                             inputPanel_);
@@ -204,7 +204,7 @@ bool CMainFrame::Create() {
     else
       QApplication::restoreOverrideCursor();
   };
-  hooks.enableCommand = [this](uint32_t command) { logic_->EnableCommand(command, true); };
+  hooks.channelsOpen = [this] { logic_->EnableCommand(cmd::kSwitchFaces, true); };
   deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   qApp->installEventFilter(this);
@@ -262,7 +262,7 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   if (row < 0) return;
   const auto entry = deskTable_->entryAt(static_cast<size_t>(row));
   if (!entry) return;
-  const auto connected = deps_.connectionControl.connectedDeskAddress();
+  const auto connected = deps_.connectionControl.connectedDesk();
   if (connected && *connected == entry->address) {
     const int s = FaceScale();
     const QPoint at = mapToGlobal(QPoint(point.x(), point.y() + 50 * s));
