@@ -106,8 +106,8 @@ struct Rig {
       while (!stop) main.pumpFor(std::chrono::milliseconds(5));
     });
     connection = std::make_unique<ClientConnection>(main, prompter, sounds, systemClock());
-    painter = std::make_unique<ScreenPainter>(
-        connection->screenShown, deskFaceShown, connection->screen(), &frame, facts, view, main);
+    painter = std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown,
+                                              connection->screen(), &frame, facts, view, main);
     frame.setChangedCallback([this] {
       std::lock_guard lock(mutex);
       frameChanged = true;
@@ -296,8 +296,8 @@ void BM_PenToDesk(benchmark::State& state) {
   IdleTimers timers;
   IdlePanel panel;
   KeyStates keys;
-  InputForwarder input(*rig.connection, settings, rig.connection->loggedIn, systemClock(), rig.sounds, timers,
-                       keys, panel);
+  InputForwarder input(*rig.connection, settings, rig.connection->loggedIn, systemClock(),
+                       rig.sounds, timers, keys, panel);
   int x = 0;
   for (auto _ : state) {
     x = (x + 1) % 240;

@@ -40,8 +40,7 @@ class CommandReader {
  public:
   // Both borrowed for the reader's life. Holds the buffer of the largest
   // update (128 KiB): keep it on the heap.
-  CommandReader(DeskStream& stream, CommandHandler& handler)
-      : stream_(stream), handler_(handler) {}
+  CommandReader(DeskStream& stream, CommandHandler& handler) : stream_(stream), handler_(handler) {}
 
   // Reads one command and calls the handler for it. False when no command
   // byte arrived (the stream failed or was closed). A payload that does not

@@ -30,8 +30,8 @@ class ScreenPainter final : public ScreenPresenter {
   // `deskFaceShown` is the main window's: true only while it has hidden the
   // desks list for the desk screen, so WM_APP+11 would change nothing.
   ScreenPainter(const std::atomic<uint32_t>& screenShown, const std::atomic<bool>& deskFaceShown,
-                const DeskScreen& screen, FrameBuffer* display, const DeviceFacts& facts, const ViewGeometry& view,
-                MessageTarget& mainWindow);
+                const DeskScreen& screen, FrameBuffer* display, const DeviceFacts& facts,
+                const ViewGeometry& view, MessageTarget& mainWindow);
 
   void DrawScreen() override;
   // The main window's paint handler: draws when there is something to repaint.

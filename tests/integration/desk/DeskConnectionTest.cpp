@@ -25,8 +25,8 @@ class DeskConnection : public ::testing::Test {
  protected:
   void SetUp() override {
     target.bindToCurrentThread();
-    connection->setHooks({[this](bool on) { cursorChanges.push_back(on); },
-                          [this] { ++channelsOpened; }});
+    connection->setHooks(
+        {[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
     connection->setUserName("Jo");
   }
   void TearDown() override {
