@@ -24,9 +24,9 @@ namespace {
 using namespace deskwand;
 
 struct NoConnection : DeskConnectionControl {
-  std::optional<uint32_t> connectedDeskAddress() override { return std::nullopt; }
-  void connect(uint32_t, bool) override {}
-  void disconnect() override {}
+  std::optional<uint32_t> connectedDesk() override { return std::nullopt; }
+  void Connect(uint32_t, bool) override {}
+  void Disconnect() override {}
 };
 
 // A desk table holding `desks` desks, 10.x.y.z, and each desk's heartbeat.

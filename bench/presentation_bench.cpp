@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "desk/ScreenPainter.h"
@@ -20,14 +19,14 @@ class NullWindow final : public MessageTarget {
 void DrawScreenOn(benchmark::State& state, int scale) {
   DeviceFacts facts = DeviceFacts::ForScale(scale);
   FrameBuffer display(FrameBuffer::LayoutFor(facts));
-  std::vector<uint16_t> image(240 * 268);
-  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint16_t>(i * 2654435761u);
+  DeskScreen image;
+  std::span<uint16_t> pixels = image.pixels();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(i * 2654435761u);
   std::atomic<uint32_t> screenShown{1};
   std::atomic<bool> deskFaceShown{false};  // every draw still sends to the (null) window
-  std::mutex lock;
   ViewGeometry view;
   NullWindow window;
-  ScreenPainter painter(screenShown, deskFaceShown, lock, image, &display, facts, view, window);
+  ScreenPainter painter(screenShown, deskFaceShown, image, &display, facts, view, window);
   for (auto _ : state) {
     painter.DrawScreen();
     display.takeChanged();

@@ -26,7 +26,6 @@
 #include "desk-sim/ScreenEncoder.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "desk/ClientConnectionLink.h"
 #include "desk/FrameBuffer.h"
 #include "desk/InputForwarder.h"
 #include "desk/ScreenPainter.h"
@@ -107,9 +106,8 @@ struct Rig {
       while (!stop) main.pumpFor(std::chrono::milliseconds(5));
     });
     connection = std::make_unique<ClientConnection>(main, prompter, sounds, systemClock());
-    painter = std::make_unique<ScreenPainter>(
-        connection->screenShown, deskFaceShown, connection->connectionLock(),
-        connection->screenBuffer(), &frame, facts, view, main);
+    painter = std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown,
+                                              connection->screen(), &frame, facts, view, main);
     frame.setChangedCallback([this] {
       std::lock_guard lock(mutex);
       frameChanged = true;
@@ -294,13 +292,12 @@ void BM_PenToDesk(benchmark::State& state) {
     state.SkipWithError("no connection to the desk simulator");
     return;
   }
-  ClientConnectionLink link(*rig.connection);
   Settings settings;
   IdleTimers timers;
   IdlePanel panel;
   KeyStates keys;
-  InputForwarder input(link, settings, rig.connection->loggedIn, systemClock(), rig.sounds, timers,
-                       keys, panel);
+  InputForwarder input(*rig.connection, settings, rig.connection->loggedIn, systemClock(),
+                       rig.sounds, timers, keys, panel);
   int x = 0;
   for (auto _ : state) {
     x = (x + 1) % 240;

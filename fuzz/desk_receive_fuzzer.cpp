@@ -1,73 +1,73 @@
-// Arbitrary bytes as the desk's receive channel: the command reader, the login
-// and screen-update parsers and the decoder, with every window message recorded.
-#include <sys/socket.h>
-#include <unistd.h>
-
+// Arbitrary bytes as the desk's receive channel, fed straight to the command
+// reader: the login and screen-update parsing, the decoder, and a real painter
+// drawing each applied update into a frame buffer.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
-#include <vector>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <span>
 
-#include "desk/ClientConnection.h"
-#include "platform/testing/FakeClock.h"
+#include "desk/CommandReader.h"
+#include "desk/DeskScreen.h"
+#include "desk/FrameBuffer.h"
+#include "desk/ScreenPainter.h"
+#include "desk/testing/MemoryDeskStream.h"
 
 namespace {
 
-// Answers every message at once on the calling thread and keeps it.
-class RecordingTarget final : public deskwand::MessageTarget {
+using namespace deskwand;
+
+// Answers every message at once; the painter's WM_APP+11 needs no window.
+class AnsweringTarget final : public MessageTarget {
  public:
-  void post(deskwand::WindowMessage message) override { messages.push_back(std::move(message)); }
-  int64_t send(deskwand::WindowMessage message) override {
-    messages.push_back(std::move(message));
-    return 0;
-  }
-  std::vector<deskwand::WindowMessage> messages;
+  void post(WindowMessage) override {}
+  int64_t send(WindowMessage) override { return 0; }
 };
 
-// Answers every box with Ok; counts them.
-class CountingPrompter final : public deskwand::Prompter {
+// Applies and draws as the connection does; a fault is a finding.
+class DrawingHandler final : public CommandHandler {
  public:
-  deskwand::Answer ask(const deskwand::Prompt&) override {
-    ++asked;
-    return deskwand::Answer::Ok;
+  DrawingHandler(DeskScreen& screen, ScreenPainter& painter) : screen_(screen), painter_(painter) {}
+  void Beep(uint8_t) override {}
+  void Keyboard(uint8_t) override {}
+  void ScreenUpdate(std::span<const uint8_t> codeBytes) override { screen_.Apply(codeBytes); }
+  void DrawScreen() override { painter_.DrawScreen(); }
+  void ScreenFault(std::exception_ptr fault) override { std::rethrow_exception(fault); }
+  void LoggedIn(Login login) override {
+    if (login.userName.size() > kLoginNameField) std::abort();
   }
-  deskwand::WindowId errorBoxOwner() override { return 1; }
-  deskwand::WindowId mainWindow() override { return 1; }
-  size_t asked = 0;
+  void CursorResolution(uint8_t) override {}
+  void ThrownOut() override {}
+
+ private:
+  DeskScreen& screen_;
+  ScreenPainter& painter_;
 };
 
-class CountingSounds final : public deskwand::Sounds {
- public:
-  void play(deskwand::Sound) override { ++played; }
-  size_t played = 0;
+// Built once for the run, as in the program.
+struct Screen {
+  DeskScreen image;
+  DeviceFacts facts = DeviceFacts::ForScale(1);
+  FrameBuffer display{FrameBuffer::LayoutFor(facts)};
+  ViewGeometry view;
+  std::atomic<uint32_t> screenShown{1};  // so every applied update is also drawn
+  std::atomic<bool> deskFaceShown{true};
+  AnsweringTarget target;
+  ScreenPainter painter{screenShown, deskFaceShown, image, &display, facts, view, target};
+  DrawingHandler handler{image, painter};
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 0;
-  // The desk writes everything and hangs up; what it wrote stays readable.
-  std::thread desk([fd = pair[1], data, size] {
-    size_t sent = 0;
-    while (sent < size) {
-      ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += size_t(n);
-    }
-    close(fd);
-  });
-
-  // One connection for the whole run, as in the program: building its
-  // buffers for each input would cost more than the input itself.
-  static RecordingTarget target;
-  static CountingPrompter prompter;
-  static CountingSounds sounds;
-  static deskwand::testing::FakeClock clock;
-  static auto* connection = new deskwand::ClientConnection(target, prompter, sounds, clock);
-  target.messages.clear();
-  connection->screenShown = 1;  // so every applied update is also drawn
-  connection->RunReceiveLoopOn(pair[0], 0x0100007F);
-  desk.join();
+  static Screen* screen = new Screen;
+  testing::MemoryDeskStream stream(std::span<const uint8_t>(data, size));
+  auto reader = std::make_unique<CommandReader>(stream, screen->handler);
+  // Each command takes at least its command byte, so the end always comes.
+  while (reader->ReadCommand()) {
+  }
+  if (!stream.atEnd()) std::abort();
   return 0;
 }

@@ -18,9 +18,9 @@ using namespace deskwand;
 // Connected to whichever desk was heard first, so the loss paths run too.
 struct Connection : DeskConnectionControl {
   std::optional<uint32_t> desk;
-  std::optional<uint32_t> connectedDeskAddress() override { return desk; }
-  void connect(uint32_t address, bool) override { desk = address; }
-  void disconnect() override { desk.reset(); }
+  std::optional<uint32_t> connectedDesk() override { return desk; }
+  void Connect(uint32_t address, bool) override { desk = address; }
+  void Disconnect() override { desk.reset(); }
 };
 
 void Check(bool condition) {

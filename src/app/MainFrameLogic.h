@@ -144,7 +144,7 @@ class MainFrameLogic {
   // The Shortcut settings page: command 32876 enabled only while the option is.
   void EnableShortcutCommand(bool enabled);
   // Enables or disables one command, e.g. 32900 when Connect has opened both
-  // channels (ConnectHooks::enableCommand). The toolbar follows this state
+  // channels (ConnectHooks::channelsOpen). The toolbar follows this state
   // (ApplyToolbar), so enabling a button past it is undone at the next apply.
   void EnableCommand(uint32_t command, bool enabled);
   // Destruction of the window, in its order; then the settings of the destructor.

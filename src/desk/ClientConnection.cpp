@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "desk/ControlExchange.h"
+#include "desk/DeskText.h"
 #include "platform/ErrorBoxes.h"
 #include "platform/Text.h"
 #include "platform/WindowMessages.h"
@@ -75,14 +77,20 @@ void ClientConnection::setHooks(ConnectHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
-std::string ClientConnection::userName() const {
-  std::lock_guard lock(connectionLock_);
+std::string ClientConnection::userName() {
+  std::lock_guard lock(connectionLock());
   return userName_;
 }
 
 void ClientConnection::setUserName(std::string name8) {
-  std::lock_guard lock(connectionLock_);
+  std::lock_guard lock(connectionLock());
   userName_.swap(name8);
+}
+
+std::optional<uint32_t> ClientConnection::connectedDesk() {
+  const uint32_t address = connectedDeskAddress();
+  if (address == kNoDesk) return std::nullopt;
+  return address;
 }
 
 bool ClientConnection::isReceiving() const {
@@ -113,24 +121,24 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
 
     int error = 0;
     if (sendChannel_.ConnectChannel(desk, kSendPort)) {
-      SendText(userName(), sendChannel_);
+      SendText(sendChannel_, userName());
       auto receive = std::make_shared<DeskChannel>();
       if (receive->ConnectChannel(desk, kReceivePort)) {
         // The desk may stay silent for hours; keep-alive finds a dead link.
         receive->socket().SetKeepAlive(true);
         {
-          std::lock_guard lock(connectionLock_);
-          std::fill(screen_.begin(), screen_.end(), uint16_t{0});
+          std::lock_guard lock(connectionLock());
+          std::ranges::fill(screen_.pixels(), uint16_t{0});
           receiveChannel_ = receive;
         }
         if (!quiet) screenShown = 1;
-        if (hooks_.enableCommand) hooks_.enableCommand(kCmdAvailableDesks);
+        if (hooks_.channelsOpen) hooks_.channelsOpen();
         StartLoop(std::move(receive));
         return;
       }
       error = receive->lastError();
       // No half-open connection: without a receive loop the send channel is useless.
-      std::lock_guard lock(connectionLock_);
+      std::lock_guard lock(connectionLock());
       sendChannel_.Close();
     } else {
       error = sendChannel_.lastError();
@@ -163,7 +171,7 @@ void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
   }
   uint32_t shown = screenShown.exchange(0);
   {
-    std::lock_guard lock(connectionLock_);
+    std::lock_guard lock(connectionLock());
     if (receiveChannel_->isOpen()) receiveChannel_->Close();
   }
   clock_.sleep(kDisconnectPause);
@@ -171,11 +179,11 @@ void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
   if (sendChannel_.isOpen() && desk != kNoDesk) {
     // Outside the lock: the notice sends WM_DESK_LINK and waits for the main window.
     ControlRequest(desk, kDisconnectNotice);
-    std::lock_guard lock(connectionLock_);
+    std::lock_guard lock(connectionLock());
     sendChannel_.Close();
   }
   {
-    std::lock_guard lock(connectionLock_);
+    std::lock_guard lock(connectionLock());
     screenShown = shown;
   }
   {
@@ -189,10 +197,7 @@ void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
 
 bool ClientConnection::IsConnected(bool showMessage) {
   if (sendChannel_.isOpen()) return true;
-  if (showMessage) {
-    prompter_.ask(
-        {"No connection to host!", "Deskwand", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
-  }
+  if (showMessage) Tell("No connection to host!", "Deskwand");
   return false;
 }
 
@@ -239,92 +244,35 @@ void ClientConnection::ReapLoops() {
 
 // ---------------------------------------------------------------- control exchange
 
-bool ClientConnection::TellIfNoAnswer(DeskChannel& channel, uint32_t desk) {
-  if (!channel.timedOut()) return false;
-  prompter_.ask({Format("Desk %s does not answer.", IpToText(desk)), "Connect", Buttons::Ok,
-                 Icon::None, prompter_.errorBoxOwner()});
-  channel.Close();
-  return true;
+void ClientConnection::Tell(const std::string& text, const char* caption) {
+  prompter_.ask({text, caption, Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
 }
 
 bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
-  DeskChannel channel;
-  // A desk that stops answering must not hold the caller (the UI thread) for good.
-  channel.socket().setBound(config_.controlBound);
-  if (!channel.ConnectChannel(desk, kControlPort)) {
-    if (TellIfNoAnswer(channel, desk)) return false;
-    if (code == kConnectRequest) {
-      int error = channel.lastError();
-      std::string text =
-          (error == EHOSTUNREACH || error == ENETUNREACH)
-              ? Format("Could not connect to host %s\nHost is unreachable,\nno route to host.",
-                       IpToText(desk))
-              : Format("Could not connect to host %s\n(errno %d).", IpToText(desk), error);
-      prompter_.ask({text, "Connect", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
-    }
-    channel.Close();
-    return false;
-  }
-
-  Bytes request = BuildControlCode(code);
-  channel.Write(request.data(), int(request.size()));
-  if (TellIfNoAnswer(channel, desk)) return false;
-
-  if (code == kConnectRequest) {
-    std::optional<std::string> reply = ReceiveText(channel);
-    if (TellIfNoAnswer(channel, desk)) return false;
-    if (reply && !reply->empty()) {
-      // The desk refuses; its reply is the whole message, shown as plain text.
-      prompter_.ask(
-          {WidenText(*reply), "Deskwand", Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
-      channel.Close();
+  ControlExchange exchange(mainWindow_, config_.controlBound);
+  const ControlOutcome outcome = exchange.Run(desk, code);
+  if (outcome.replyUnreadable) ShowErrorText(prompter_, "STRING");
+  switch (outcome.result) {
+    case ControlResult::Done:
+      return true;
+    case ControlResult::Refused:
+      // The desk's reply is the whole message, shown as plain text.
+      Tell(WidenText(outcome.reply), "Deskwand");
       return false;
-    }
-    mainWindow_.send({WM_DESK_LINK, desk, 1, {}});
-  } else {
-    mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
+    case ControlResult::Unreachable:
+      // A disconnect notice that cannot be delivered is nobody's concern.
+      if (code != kConnectRequest) return false;
+      Tell((outcome.error == EHOSTUNREACH || outcome.error == ENETUNREACH)
+               ? Format("Could not connect to host %s\nHost is unreachable,\nno route to host.",
+                        IpToText(desk))
+               : Format("Could not connect to host %s\n(errno %d).", IpToText(desk), outcome.error),
+           "Connect");
+      return false;
+    case ControlResult::NoAnswer:
+      Tell(Format("Desk %s does not answer.", IpToText(desk)), "Connect");
+      return false;
   }
-
-  uint8_t confirmation[4];
-  if (channel.Read(confirmation, 4) == 4) channel.Write(confirmation, 4);
-  if (TellIfNoAnswer(channel, desk)) {
-    // The desk was marked as connected a moment ago; the attempt has failed.
-    if (code == kConnectRequest) mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
-    return false;
-  }
-  channel.Close();
-  return true;
-}
-
-// ---------------------------------------------------------------- texts
-
-void ClientConnection::SendText(const std::optional<std::string>& text8, DeskChannel& channel) {
-  Bytes bytes = BuildText(text8);
-  channel.Write(bytes.data(), 4);
-  if (bytes.size() > 4) channel.Write(bytes.data() + 4, int(bytes.size() - 4));
-}
-
-std::optional<std::string> ClientConnection::ReceiveText(DeskChannel& channel) {
-  uint8_t lengthBytes[4];
-  if (channel.Read(lengthBytes, 4) != 4) {
-    if (!channel.timedOut()) ShowErrorText(prompter_, "STRING");
-    return std::nullopt;
-  }
-  int32_t length = int32_t(uint32_t(lengthBytes[0]) | uint32_t(lengthBytes[1]) << 8 |
-                           uint32_t(lengthBytes[2]) << 16 | uint32_t(lengthBytes[3]) << 24);
-  switch (ClassifyTextLength(length)) {
-    case TextLength::TooLong:
-      channel.Close();
-      return std::nullopt;
-    case TextLength::Absent:
-      return std::nullopt;
-    case TextLength::Valid:
-      break;
-  }
-  std::string text(size_t(length), '\0');
-  // Characters that never arrived are no text, not a row of zeros.
-  if (channel.Read(text.data(), length) != length) return std::nullopt;
-  return text;
+  return false;
 }
 
 // ---------------------------------------------------------------- messages to the desk

@@ -1,12 +1,13 @@
 #pragma once
 // The desk connection: one object for the whole run that owns the channels to
-// the connected desk, the screen image and its lock, and the receive loop.
+// the connected desk, the desk screen and the receive loops. It is the
+// DeskLink of the main window and the DeskConnectionControl of the desk table.
 //
 // Threads: Connect, IsConnected, DisconnectCommand and the Send* messages run
 // on the UI thread. Disconnect runs on the UI thread, or on the receive thread
-// when the loop ends a lost connection. The receive loop is a std::thread
-// owned by this object; none outlives it.
-#include <array>
+// when the loop ends a lost connection. Each receive loop is a std::thread
+// owned by this object that reads its channel with a CommandReader and reacts
+// through a handler of this object; none outlives it.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,13 +16,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <thread>
 
 #include "desk/DeskChannel.h"
+#include "desk/DeskConnectionControl.h"
+#include "desk/DeskLink.h"
 #include "desk/DeskProtocol.h"
-#include "desk/ScreenDecoder.h"
+#include "desk/DeskScreen.h"
 #include "desk/ScreenPresenter.h"
 #include "desk/ScreenSignal.h"
 #include "platform/Clock.h"
@@ -39,20 +41,17 @@ struct ConnectionConfig {
 // Main-window effects of Connect that are calls, not messages (Connect runs on
 // the UI thread). Unset hooks do nothing.
 struct ConnectHooks {
-  std::function<void(bool on)> waitCursor;              // shown during Connect
-  std::function<void(uint32_t command)> enableCommand;  // toolbar command 32900
+  std::function<void(bool on)> waitCursor;  // shown during Connect
+  std::function<void()> channelsOpen;       // both channels open, the loop about to start
 };
 
-inline constexpr uint32_t kCmdAvailableDesks = 32900;  // "Available Desks / Control Desk"
-inline constexpr uint32_t kCmdDisconnect = 32779;
-
-class ClientConnection {
+class ClientConnection final : public DeskLink, public DeskConnectionControl {
  public:
   ClientConnection(MessageTarget& mainWindow, Prompter& prompter, Sounds& sounds, Clock& clock,
                    ConnectionConfig config = {});
   // Stops and joins every receive loop. The main window must still answer
   // sent messages (or its target must refuse them) while this runs.
-  ~ClientConnection();
+  ~ClientConnection() override;
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
@@ -63,30 +62,28 @@ class ClientConnection {
   // --- lifecycle (UI thread) ---
   // quiet: a reconnection by the program itself: no questions, no retry
   // question, screenShown left alone.
-  void Connect(uint32_t deskAddressNetworkOrder, bool quiet);
+  void Connect(uint32_t deskAddressNetworkOrder, bool quiet) override;
   // Harmless when nothing is connected. UI or receive thread.
-  void Disconnect();
+  void Disconnect() override;
   // True while the send channel is open; else optionally "No connection to host!".
-  bool IsConnected(bool showMessage);
+  bool IsConnected(bool showMessage) override;
   // Menu command 32779: Disconnect, then 200 ms.
-  void DisconnectCommand();
+  void DisconnectCommand() override;
 
   // --- control exchange (caller's thread; sends WM_DESK_LINK, so hold no lock) ---
+  // Runs one exchange and tells the user what went wrong; true when it ran to
+  // its end (a connect request admitted).
   bool ControlRequest(uint32_t deskAddressNetworkOrder, int32_t code);
 
-  // --- texts ---
-  void SendText(const std::optional<std::string>& text8, DeskChannel& channel);
-  std::optional<std::string> ReceiveText(DeskChannel& channel);
-
   // --- messages to the desk (UI thread) ---
-  void SendKey(uint16_t code, uint8_t kind);
-  void SendPen(uint16_t x, uint16_t y, uint16_t action);
-  void SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down);
+  void SendKey(uint16_t code, uint8_t kind) override;
+  void SendPen(uint16_t x, uint16_t y, uint16_t action) override;
+  void SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down) override;
   void SendCursorOption();
-  void SendRefresh();
+  void SendRefresh() override;
   // Waits as long as the send channel needs; no drop rule.
   void SendButton(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
-                  uint8_t reserved = 0);
+                  uint8_t reserved) override;
 
   // --- program-wide flags (plain words, read and written whole) ---
   std::atomic<uint32_t> loggedIn{0};
@@ -95,21 +92,22 @@ class ClientConnection {
   std::atomic<uint32_t> terminating{0};
 
   // Copy taken under connectionLock.
-  std::string userName() const;
+  std::string userName() override;
   void setUserName(std::string name8);
 
   // Guards the screen image, the closing of channels, the switch of faces and
   // userName. Never held while waiting for the main window.
-  std::mutex& connectionLock() const { return connectionLock_; }
-  // 240 x 268 RGB565, row by row. Read it under connectionLock.
-  std::span<const uint16_t> screenBuffer() const { return screen_; }
+  std::mutex& connectionLock() override { return screen_.lock(); }
+  // The 240 x 268 image; the painter reads it under its lock.
+  const DeskScreen& screen() const { return screen_; }
   // The send channel's desk address (network order); kNoDesk when none.
   uint32_t connectedDeskAddress() const { return sendChannel_.deskAddress(); }
+  std::optional<uint32_t> connectedDesk() override;
   // True while a receive loop belongs to the connection (receiveThread non-empty).
   bool isReceiving() const;
 
   // Runs a receive loop on the calling thread over an already connected handle
-  // (ownership passes), until it ends. For fuzzing and tests.
+  // (ownership passes), until it ends. For tests.
   void RunReceiveLoopOn(int receiveHandle, uint32_t deskAddressNetworkOrder);
 
  private:
@@ -121,20 +119,19 @@ class ClientConnection {
     std::atomic<bool> finished{false};
     std::thread thread;
   };
+  // What the connection does with each desk command (ReceiveLoop.cpp).
+  class Reactions;
 
   void RcvMessage(ReceiveLoop& loop);
   void RcvMessageGuarded(ReceiveLoop& loop);
-  bool ReadScreen(DeskChannel& channel);
-  bool ReadScreenGuarded(DeskChannel& channel);
   void Fault(const char* text8, int32_t code);
   // Disconnect on behalf of `loop`; does nothing when it is no longer current.
   void DisconnectLoop(ReceiveLoop* loop);
   void StartLoop(std::shared_ptr<DeskChannel> receiveChannel);
   // Joins loops that have ended; never the calling thread's own.
   void ReapLoops();
-  bool TellIfNoAnswer(DeskChannel& channel, uint32_t deskAddressNetworkOrder);
   void SendDroppable(const Bytes& message);
-  void AskRetry(uint32_t deskAddressNetworkOrder, int error);
+  void Tell(const std::string& text, const char* caption);
 
   MessageTarget& mainWindow_;
   Prompter& prompter_;
@@ -145,13 +142,12 @@ class ClientConnection {
   ScreenSignal signal_;
   std::atomic<ScreenPresenter*> presenter_;
 
-  std::array<uint8_t, kMaxScreenCodes * 2> updateBuffer_{};
-  std::array<uint16_t, kDeskScreenPixels> screen_{};
+  // Its lock is connectionLock.
+  DeskScreen screen_;
   DeskChannel sendChannel_;
   // Replaced by each Connect; each loop keeps its own, so an old loop can
   // never read a newer connection's channel.
   std::shared_ptr<DeskChannel> receiveChannel_;
-  mutable std::mutex connectionLock_;
   std::string userName_;
 
   // Receive loops: the current one and those that have ended but are not

@@ -7,16 +7,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "desk/DeskStream.h"
 #include "desk/StreamSocket.h"
 
 namespace deskwand {
 
 inline constexpr uint32_t kNoDesk = 0xFFFFFFFF;
 
-class DeskChannel {
+class DeskChannel final : public DeskStream {
  public:
   DeskChannel() = default;
-  ~DeskChannel();
+  ~DeskChannel() override;
   DeskChannel(const DeskChannel&) = delete;
   DeskChannel& operator=(const DeskChannel&) = delete;
 
@@ -27,8 +28,8 @@ class DeskChannel {
   void Adopt(int handle, uint32_t deskAddressNetworkOrder);
   void Close();
   // -1 when not open; else the socket's all-or-nothing transfer.
-  int Read(void* buffer, int n);
-  int Write(const void* bytes, int n);
+  int Read(void* buffer, int n) override;
+  int Write(const void* bytes, int n) override;
 
   bool isOpen() const { return open_.load(); }
   // Network byte order; kNoDesk when closed.

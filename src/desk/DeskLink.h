@@ -1,7 +1,7 @@
 #pragma once
 // What the main window, the input handlers and the key pre-translation need
-// from the desk connection. ClientConnectionLink implements it over the real
-// ClientConnection; tests record the calls.
+// from the desk connection. ClientConnection implements it; tests record the
+// calls.
 //
 // Threads: every call comes from the UI thread, the only writer of the send
 // channel.

@@ -75,14 +75,6 @@ std::optional<Login> ParseLogin(std::span<const uint8_t> payload) {
   return login;
 }
 
-std::optional<uint16_t> ParseScreenCount(std::span<const uint8_t> header) {
-  ByteReader r(header);
-  r.skip(1);
-  uint16_t count = r.u16();
-  if (!r.ok()) return std::nullopt;
-  return count;
-}
-
 Bytes BuildScreenUpdate(std::span<const uint16_t> codes, uint8_t reserved) {
   ByteWriter w;
   w.u8(uint8_t(Command::ScreenUpdate)).u8(reserved).u16(static_cast<uint16_t>(codes.size()));

@@ -104,9 +104,6 @@ struct Login {
 };
 std::optional<Login> ParseLogin(std::span<const uint8_t> payload);
 
-// Screen-update record header (3 bytes): the reserved byte is ignored.
-std::optional<uint16_t> ParseScreenCount(std::span<const uint8_t> header);
-
 // A whole screen-update record for a list of codes (the desk's side; tests).
 Bytes BuildScreenUpdate(std::span<const uint16_t> codes, uint8_t reserved = 0);
 

@@ -59,14 +59,12 @@ void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height,
 }  // namespace
 
 ScreenPainter::ScreenPainter(const std::atomic<uint32_t>& screenShown,
-                             const std::atomic<bool>& deskFaceShown, std::mutex& connectionLock,
-                             std::span<const uint16_t> screenBuffer, FrameBuffer* display,
-                             const DeviceFacts& facts, const ViewGeometry& view,
-                             MessageTarget& mainWindow)
+                             const std::atomic<bool>& deskFaceShown, const DeskScreen& screen,
+                             FrameBuffer* display, const DeviceFacts& facts,
+                             const ViewGeometry& view, MessageTarget& mainWindow)
     : screenShown_(screenShown),
       deskFaceShown_(deskFaceShown),
-      connectionLock_(connectionLock),
-      screen_(screenBuffer),
+      screen_(screen),
       display_(display),
       facts_(facts),
       mainWindow_(mainWindow),
@@ -83,7 +81,7 @@ void ScreenPainter::DrawScreen() {
   // dearest part of an update.
   if (!deskFaceShown_.load()) mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}});
 
-  std::lock_guard lock(connectionLock_);
+  std::lock_guard lock(screen_.lock());
   // The switch to the desks list clears screenShown under this lock: once it
   // has, nothing more is drawn.
   if (screenShown_.load() == 0) return;
@@ -92,9 +90,6 @@ void ScreenPainter::DrawScreen() {
   // The image is read with W pixels per row: never more than it holds.
   view.width = std::clamp(view.width, 0, kImageWidth);
   view.height = std::clamp(view.height, 0, kImageHeight);
-  if (view.width > 0 && static_cast<size_t>(view.width) * view.height > screen_.size()) {
-    view.height = static_cast<int>(screen_.size() / view.width);
-  }
   if (view.width == 0 || view.height == 0) return;
   {
     auto pixels = display_->lockPixels();
@@ -117,7 +112,7 @@ void ScreenPainter::CopyFixedAddress(const ViewGeometry::Snapshot& view) {
   // The address arithmetic belongs to that device's landscape memory only.
   if (display_->layout() != FrameLayout::Landscape320x240) return;
   uint8_t* base = display_->bits() + kFixedViewOrigin;
-  const uint16_t* source = screen_.data();
+  const uint16_t* source = screen_.pixels().data();
   ForEachDrawnSpan(view, view.width, view.height, [&](int row, int first, int last) {
     const uint16_t* from = source + ptrdiff_t{row} * view.width;
     for (int x = first; x < last; ++x) {
@@ -133,7 +128,7 @@ void ScreenPainter::CopyGapi(const ViewGeometry::Snapshot& view) {
   const ptrdiff_t xPitch = display_->xPitch();
   const ptrdiff_t yPitch = display_->yPitch();
   uint8_t* base = display_->bits() + display_->displayOrigin() + kViewTop * yPitch;
-  const uint16_t* source = screen_.data();
+  const uint16_t* source = screen_.pixels().data();
   // Whole rows of a display as wide as the view lie end to end: one copy.
   if (xPitch == 2 && yPitch == 2 * ptrdiff_t{width} && width == view.width &&
       NothingCovered(view, width, height)) {
@@ -158,7 +153,7 @@ void ScreenPainter::CopyRaw(const ViewGeometry::Snapshot& view) {
   const ptrdiff_t xPitch = display_->xPitch();
   const ptrdiff_t yPitch = display_->yPitch();
   uint8_t* base = display_->bits() + display_->displayOrigin() + kRawViewTop * yPitch;
-  const uint16_t* source = screen_.data();
+  const uint16_t* source = screen_.pixels().data();
   ForEachDrawnSpan(view, width, height, [&](int row, int first, int last) {
     const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
     uint8_t* top = base + 2 * row * yPitch + 2 * first * xPitch;

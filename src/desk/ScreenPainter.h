@@ -6,12 +6,11 @@
 // Threads: DrawScreen runs on the receive thread after each update and on the
 // UI thread through PaintScreen. While the desks list may still be visible
 // it sends WM_APP+11 (the main window hides the list) before it takes
-// connectionLock; it holds the lock only while copying.
+// connectionLock (the screen's lock); it holds the lock only while copying.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <span>
 
+#include "desk/DeskScreen.h"
 #include "desk/DeviceFacts.h"
 #include "desk/FrameBuffer.h"
 #include "desk/ScreenPresenter.h"
@@ -25,15 +24,14 @@ inline constexpr int kViewTop = 26;
 
 class ScreenPainter final : public ScreenPresenter {
  public:
-  // Everything is borrowed and must outlive the painter. `screenBuffer` is the
-  // connection's 240 x 268 image, read under `connectionLock`; `display`
-  // nullptr means the display gives no address (nothing is drawn).
+  // Everything is borrowed and must outlive the painter. `screen` is the
+  // connection's image, read under its lock; `display` nullptr means the
+  // display gives no address (nothing is drawn).
   // `deskFaceShown` is the main window's: true only while it has hidden the
   // desks list for the desk screen, so WM_APP+11 would change nothing.
   ScreenPainter(const std::atomic<uint32_t>& screenShown, const std::atomic<bool>& deskFaceShown,
-                std::mutex& connectionLock, std::span<const uint16_t> screenBuffer,
-                FrameBuffer* display, const DeviceFacts& facts, const ViewGeometry& view,
-                MessageTarget& mainWindow);
+                const DeskScreen& screen, FrameBuffer* display, const DeviceFacts& facts,
+                const ViewGeometry& view, MessageTarget& mainWindow);
 
   void DrawScreen() override;
   // The main window's paint handler: draws when there is something to repaint.
@@ -46,8 +44,7 @@ class ScreenPainter final : public ScreenPresenter {
 
   const std::atomic<uint32_t>& screenShown_;
   const std::atomic<bool>& deskFaceShown_;
-  std::mutex& connectionLock_;
-  std::span<const uint16_t> screen_;
+  const DeskScreen& screen_;
   FrameBuffer* display_;
   const DeviceFacts& facts_;
   MessageTarget& mainWindow_;

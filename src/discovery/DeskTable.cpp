@@ -40,7 +40,7 @@ void DeskTable::setImage(size_t index, int image) {
 }
 
 bool DeskTable::isConnectedDesk(uint32_t address) {
-  const auto connected = links_.connection.connectedDeskAddress();
+  const auto connected = links_.connection.connectedDesk();
   return connected && *connected == address;
 }
 
@@ -76,7 +76,7 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
     }
   }
   if (lostDesk) {
-    links_.connection.disconnect();
+    links_.connection.Disconnect();
     links_.mainWindow.connectionLost(*lostDesk);
   }
 }
@@ -86,8 +86,8 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
 void DeskTable::welcomeBack(uint32_t address, size_t index) {
   const auto waiting = links_.lostConnection.lostConnectionWaitsFor();
   if (!waiting || *waiting != address) return;
-  if (!links_.connection.connectedDeskAddress()) {
-    links_.connection.connect(address, true);
+  if (!links_.connection.connectedDesk()) {
+    links_.connection.Connect(address, true);
   } else {
     setImage(index, 0);
   }
@@ -111,7 +111,7 @@ void DeskTable::OnHeartbeatSent() {
   if (!lostDesk || links_.rejoinInProgress.load()) return;
   const int result = links_.lostConnection.runLostConnection(*lostDesk);
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
-    links_.connection.disconnect();
+    links_.connection.Disconnect();
     links_.mainWindow.switchFaces();
   }
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/DeskConnectionControl.h"
+#include "desk/DeskConnectionControl.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/DesksListView.h"
 #include "discovery/LostConnectionDialogs.h"

@@ -118,10 +118,8 @@ void CHandheldApp::OsVersion(uint32_t& major, uint32_t& minor) {
 
 bool CHandheldApp::CreateMainWindow() {
   ClientConnection& connection = *connection_;
-  deskLink_ = std::make_unique<ClientConnectionLink>(connection);
-  connectionControl_ = std::make_unique<ClientConnectionControl>(connection);
   chatDesk_ = std::make_unique<ChatDeskLinkOf<ClientConnection>>(connection);
-  keys_ = std::make_unique<KeyPreTranslator>(*deskLink_, settings_, connection.screenShown,
+  keys_ = std::make_unique<KeyPreTranslator>(connection, settings_, connection.screenShown,
                                              connection.loggedIn, *clock_, *sounds_, target_,
                                              *prompter_, keyStates_);
   // Made here, started with the heartbeat when the window is created.
@@ -142,8 +140,6 @@ bool CHandheldApp::CreateMainWindow() {
                      *mainTimers_,
                      inputPanel_,
                      connection,
-                     *deskLink_,
-                     *connectionControl_,
                      keyStates_,
                      *this,
                      network_.rejoinInProgress,
@@ -202,8 +198,6 @@ void CHandheldApp::DeleteConnection() {
   chatDesk_.reset();
   keyRouter_.reset();
   keys_.reset();
-  connectionControl_.reset();
-  deskLink_.reset();
   connection_.reset();
 }
 

@@ -21,10 +21,8 @@
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindow.h"
 #include "desk/ClientConnection.h"
-#include "desk/ClientConnectionLink.h"
 #include "desk/DeviceFacts.h"
 #include "platform/KeyStates.h"
-#include "discovery/ClientConnectionControl.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/HostLookup.h"
 #include "discovery/Network.h"
@@ -147,8 +145,6 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   QtMessageTarget target_;
   Network network_;
   std::unique_ptr<ClientConnection> connection_;
-  std::unique_ptr<ClientConnectionLink> deskLink_;
-  std::unique_ptr<ClientConnectionControl> connectionControl_;
   std::unique_ptr<ChatDeskLinkOf<ClientConnection>> chatDesk_;
   std::unique_ptr<KeyPreTranslator> keys_;
   std::unique_ptr<KeyRouter> keyRouter_;

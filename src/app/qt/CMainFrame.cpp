@@ -179,12 +179,12 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
   frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
   frame_->fill(0);
   painter_ = std::make_unique<ScreenPainter>(
-      deps_.connection.screenShown, deskFaceShown_, deps_.connection.connectionLock(),
-      deps_.connection.screenBuffer(), frame_.get(), deps_.facts, view_, deps_.target);
-  input_ = std::make_unique<InputForwarder>(deps_.desk, deps_.settings, deps_.connection.loggedIn,
+      deps_.connection.screenShown, deskFaceShown_, deps_.connection.screen(), frame_.get(),
+      deps_.facts, view_, deps_.target);
+  input_ = std::make_unique<InputForwarder>(deps_.connection, deps_.settings, deps_.connection.loggedIn,
                                             deps_.clock, deps_.sounds, deps_.timers, deps_.keys,
                                             inputPanel_);
-  logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.desk, *input_,
+  logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.connection, *input_,
                                             deps_.settings, deps_.facts, deps_.prompter,
                                             deps_.sounds, inputPanel_, deps_.connection.screenShown,
                                             deskFaceShown_, deps_.connection.terminating);
@@ -231,7 +231,7 @@ bool CMainFrame::Create() {
   view_.setClientSize(kFaceWidth, kClientHeight);
 
   deskTable_ = std::make_unique<DeskTable>(DeskTableLinks{
-      deps_.clock, *list_, deps_.connectionControl, *this, *this, deps_.rejoinInProgress});
+      deps_.clock, *list_, deps_.connection, *this, *this, deps_.rejoinInProgress});
   // The desk screen reaches the window without the UI thread copying it: the
   // drawing thread marks the frame changed and the view repaints from it.
   // The callback is cleared before the view goes, and no drawing thread runs then.
@@ -248,7 +248,7 @@ bool CMainFrame::Create() {
     else
       QApplication::restoreOverrideCursor();
   };
-  hooks.enableCommand = [this](uint32_t command) { logic_->EnableCommand(command, true); };
+  hooks.channelsOpen = [this] { logic_->EnableCommand(cmd::kSwitchFaces, true); };
   deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   qApp->installEventFilter(this);
@@ -306,7 +306,7 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   if (row < 0) return;
   const auto entry = deskTable_->entryAt(static_cast<size_t>(row));
   if (!entry) return;
-  const auto connected = deps_.connectionControl.connectedDeskAddress();
+  const auto connected = deps_.connection.connectedDesk();
   if (connected && *connected == entry->address) {
     const int s = deps_.scale;
     // The handheld's window began below the navigation bar: its top edge is ours plus 26.
@@ -408,7 +408,7 @@ uint32_t CMainFrame::shownImage(uint32_t command) const {
 }
 
 void CMainFrame::RunChatDialog() {
-  ChatWindowCorePorts ports(deps_.chat, deps_.chatTransport, deps_.desk, deps_.timers, *this);
+  ChatWindowCorePorts ports(deps_.chat, deps_.chatTransport, deps_.connection, deps_.timers, *this);
   CChatDlg dialog(ports, deps_.chatDraft, this);
   dialog.exec();
 }

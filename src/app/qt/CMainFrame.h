@@ -67,8 +67,6 @@ struct MainFrameDeps {
   QtWindowTimers& timers;   // the window's timers (the chat receiver starts timer 2)
   QtInputPanel& inputPanel; // the program's one input panel
   ClientConnection& connection;
-  DeskLink& desk;
-  DeskConnectionControl& connectionControl;
   KeyStates& keys;
   MainFrameServices& services;
   const std::atomic<bool>& rejoinInProgress;

@@ -25,8 +25,8 @@ class DeskConnection : public ::testing::Test {
  protected:
   void SetUp() override {
     target.bindToCurrentThread();
-    connection->setHooks({[this](bool on) { cursorChanges.push_back(on); },
-                          [this](uint32_t command) { enabled.push_back(command); }});
+    connection->setHooks(
+        {[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
     connection->setUserName("Jo");
   }
   void TearDown() override {
@@ -78,7 +78,7 @@ class DeskConnection : public ::testing::Test {
   testing::RecordingSounds sounds;
   testing::FakeClock clock;
   std::vector<bool> cursorChanges;
-  std::vector<uint32_t> enabled;
+  int channelsOpened = 0;
   std::unique_ptr<ClientConnection> connection = std::make_unique<ClientConnection>(
       target, prompter, sounds, clock, ConnectionConfig{std::chrono::milliseconds(500)});
 };
@@ -95,7 +95,7 @@ TEST_F(DeskConnection, AdmittedDeskGetsNameAndBothChannels) {
   EXPECT_TRUE(connection->IsConnected(false));
   EXPECT_EQ(connection->connectedDeskAddress(), desk->addressNet());
   EXPECT_EQ(connection->screenShown, 1u);
-  EXPECT_EQ(enabled, std::vector<uint32_t>{kCmdAvailableDesks});
+  EXPECT_EQ(channelsOpened, 1);
   EXPECT_EQ(cursorChanges, (std::vector<bool>{true, false}));
   auto links = Messages(WM_DESK_LINK);
   ASSERT_EQ(links.size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(DeskConnection, ScreenUpdatesAreAcknowledgedAndDecoded) {
   std::vector<uint16_t> shown;
   {
     std::lock_guard lock(connection->connectionLock());
-    auto screen = connection->screenBuffer();
+    auto screen = connection->screen().pixels();
     shown.assign(screen.begin(), screen.end());
   }
   EXPECT_EQ(shown, image.toRgb565());
@@ -272,7 +272,7 @@ TEST_F(DeskConnection, InputReachesTheDesk) {
   ConnectTo(*desk);
   connection->SendPen(10, 20, kPenDown);
   connection->SendKey('a', kKeyCharacter);
-  connection->SendButton(1, 0, kButtonRight, 3);
+  connection->SendButton(1, 0, kButtonRight, 3, 0);
   connection->SendShortcutKey(0x53, kModControl, 1);
   connection->cursorOption = 2;
   connection->SendCursorOption();

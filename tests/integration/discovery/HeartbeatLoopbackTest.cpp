@@ -195,11 +195,11 @@ TEST_F(HeartbeatLoopback, SilentDeskAgesOutAfterThreeSeconds) {
 TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
   MulticastDesk desk(Ip("127.0.3.13"));
   ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.13")));
-  rig.connection.connect(Ip("127.0.3.13"), false);
+  rig.connection.Connect(Ip("127.0.3.13"), false);
   rig.log.calls.clear();
   // The dialog's nested loop keeps handling messages until the desk is back.
   rig.dialogs.whileOpen = [&] {
-    rig.connection.disconnect();  // the connection broke meanwhile
+    rig.connection.Disconnect();  // the connection broke meanwhile
     pumpWhileAnnouncing(desk, TestDesk("127.0.3.13"),
                         [&] { return rig.dialogs.endedWith.has_value(); });
   };
@@ -214,7 +214,7 @@ TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
 TEST_F(HeartbeatLoopback, ConnectedDeskLeaving) {
   MulticastDesk desk(Ip("127.0.3.14"));
   ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.14")));
-  rig.connection.connect(Ip("127.0.3.14"), false);
+  rig.connection.Connect(Ip("127.0.3.14"), false);
   rig.log.calls.clear();
   ASSERT_TRUE(pumpWhileAnnouncing(desk, WithState(TestDesk("127.0.3.14"), 0),
                                   [&] { return rig.log.calls.size() >= 2; }));

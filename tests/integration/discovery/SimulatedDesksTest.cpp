@@ -7,7 +7,6 @@
 
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "discovery/ClientConnectionControl.h"
 #include "discovery/DeskTable.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/OwnAddress.h"
@@ -143,9 +142,8 @@ class SimulatedDeskConnection : public SimulatedDesks {
 
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
-  ClientConnectionControl control{connection};
   DeskTable realTable{
-      {rig.clock, rig.list, control, rig.dialogs, rig.mainWindow, rig.rejoinInProgress}};
+      {rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.rejoinInProgress}};
 };
 
 TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
@@ -158,7 +156,7 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   rig.dialogs.whileOpen = [&] {
     // The desk drops the connection while silent; the receive loop reports it.
     desk->closeReceiveChannel();
-    ASSERT_TRUE(main.pumpUntil([&] { return !control.connectedDeskAddress(); }, 10s));
+    ASSERT_TRUE(main.pumpUntil([&] { return !connection.connectedDesk(); }, 10s));
     desk->clearEvents();
     desk->startHeartbeat();
     ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 10s));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -278,10 +279,11 @@ TEST_F(MainFrameFixture, ScreenUpdatesAskToHideTheListOnlyWhileItMayBeVisible) {
   mainWindow.bindToCurrentThread();
   const DeviceFacts paintFacts = DeviceFacts::ForScale(1);
   FrameBuffer display(FrameBuffer::LayoutFor(paintFacts));
-  const std::vector<uint16_t> image(240 * 268, 0x1234);
+  DeskScreen image;
+  std::ranges::fill(image.pixels(), uint16_t{0x1234});
   ViewGeometry geometry;
-  ScreenPainter painter(screenShown, deskFaceShown, desk.connectionLock(), image, &display,
-                        paintFacts, geometry, mainWindow);
+  ScreenPainter painter(screenShown, deskFaceShown, image, &display, paintFacts, geometry,
+                        mainWindow);
   // The UI thread handles what the draw sends until the draw has ended.
   auto drawOnReceiveThread = [&] {
     std::atomic<bool> drawn{false};

@@ -5,6 +5,7 @@
 
 #include "TestSockets.h"
 #include "desk/ClientConnection.h"
+#include "desk/ControlExchange.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
@@ -161,6 +162,30 @@ TEST_F(ControlRequest, StallAfterAdmissionTakesTheMarkBack) {
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Desk 127.0.1.18 does not answer."});
   EXPECT_EQ(Links(), (std::vector<std::pair<uint64_t, int64_t>>{{Ip("127.0.1.18"), 1},
                                                                 {Ip("127.0.1.18"), 0}}));
+}
+
+// The outcome carries the desk's own bytes and the system's error, for the
+// caller to word; the exchange itself shows nothing.
+TEST_F(ControlRequest, OutcomeSaysWhatHappened) {
+  Listener refusing("127.0.1.40", kControlPort);
+  auto desk = PlayDesk(refusing, {2, 0, 0, 0, 0xE9, '!'}, false);
+  ControlOutcome refused = ControlExchange(target, 300ms).Run(Ip("127.0.1.40"), kConnectRequest);
+  desk.get();
+  EXPECT_EQ(refused.result, ControlResult::Refused);
+  EXPECT_EQ(refused.reply, "\xE9!") << "8-bit, as the desk sent it";
+
+  Listener hangingUp("127.0.1.41", kControlPort);
+  desk = PlayDesk(hangingUp, {}, false);
+  ControlOutcome unreadable = ControlExchange(target, 300ms).Run(Ip("127.0.1.41"), kConnectRequest);
+  desk.get();
+  EXPECT_EQ(unreadable.result, ControlResult::Done);
+  EXPECT_TRUE(unreadable.replyUnreadable);
+
+  ControlOutcome unreachable =
+      ControlExchange(target, 300ms).Run(Ip("127.0.1.42"), kDisconnectNotice);
+  EXPECT_EQ(unreachable.result, ControlResult::Unreachable);
+  EXPECT_EQ(unreachable.error, ECONNREFUSED);
+  EXPECT_TRUE(prompter.transcript().empty());
 }
 
 }  // namespace

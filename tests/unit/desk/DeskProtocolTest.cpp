@@ -86,14 +86,10 @@ TEST(DeskProtocol, LoginNameEndsAtZeroOrFieldEnd) {
   EXPECT_EQ(login->userName, std::string(64, 'x'));
 }
 
-TEST(DeskProtocol, CutShortRecordsAreRejected) {
+TEST(DeskProtocol, CutShortLoginIsRejected) {
   Bytes login(kLoginPayload, 'a');
   for (size_t n = 0; n < kLoginPayload; ++n)
     EXPECT_FALSE(ParseLogin(std::span(login.data(), n))) << n;
-  Bytes header{0x00, 0x34, 0x12};
-  for (size_t n = 0; n < header.size(); ++n)
-    EXPECT_FALSE(ParseScreenCount(std::span(header.data(), n))) << n;
-  EXPECT_EQ(ParseScreenCount(header), 0x1234);
 }
 
 }  // namespace

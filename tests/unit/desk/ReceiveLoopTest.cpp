@@ -121,12 +121,12 @@ TEST_F(ReceiveLoop, UpdateIsAcknowledgedBeforeItIsApplied) {
     std::lock_guard lock(connection->connectionLock());
     Send(BuildScreenUpdate(std::vector<uint16_t>{0x7C00, 0x8002, 0xC00A, 0x001F}));
     EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{8, 0, 0, 0}));
-    EXPECT_EQ(connection->screenBuffer()[0], 0);
+    EXPECT_EQ(connection->screen().pixels()[0], 0);
   }
   ASSERT_TRUE(target.pumpFor(WM_SHOW_DESK_SCREEN));
   {
     std::lock_guard lock(connection->connectionLock());
-    auto screen = connection->screenBuffer();
+    auto screen = connection->screen().pixels();
     EXPECT_EQ(screen[2], 0xF800);
     EXPECT_EQ(screen[13], 0x001F);
   }
@@ -143,7 +143,7 @@ TEST_F(ReceiveLoop, NoDrawWhileTheListIsShown) {
   EXPECT_EQ(testing::ReadBytes(desk, 4), (std::vector<uint8_t>{2, 0, 0, 0}));
   DeskCloses();
   EXPECT_TRUE(Messages(WM_SHOW_DESK_SCREEN).empty());
-  EXPECT_EQ(connection->screenBuffer()[0], 0xFFDF);
+  EXPECT_EQ(connection->screen().pixels()[0], 0xFFDF);
 }
 
 TEST_F(ReceiveLoop, CutShortUpdateIsRefusedAndNothingApplied) {
@@ -156,7 +156,7 @@ TEST_F(ReceiveLoop, CutShortUpdateIsRefusedAndNothingApplied) {
   ASSERT_TRUE(EndLoop());
   EXPECT_TRUE(Messages(WM_SHOW_DESK_SCREEN).empty());
   EXPECT_EQ(Messages(WM_CONNECTION_LOST).size(), 1u);
-  EXPECT_EQ(connection->screenBuffer()[0], 0);
+  EXPECT_EQ(connection->screen().pixels()[0], 0);
 }
 
 TEST_F(ReceiveLoop, GarbageAfterLoginNeitherCrashesNorHangs) {

@@ -3,5 +3,6 @@ deskwand_add_test(desk_unit_tests LABEL unit
           ${CMAKE_CURRENT_LIST_DIR}/ScreenDecoderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DeskChannelTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ControlRequestTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CommandReaderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ReceiveLoopTest.cpp
   LIBS deskwand_desk deskwand_platform_testing)

@@ -40,13 +40,13 @@ struct FakeConnection : DeskConnectionControl {
   CallLog& log;
   std::optional<uint32_t> connected;
   std::function<void(uint32_t)> onConnect;  // what the real Connect would report back
-  std::optional<uint32_t> connectedDeskAddress() override { return connected; }
-  void connect(uint32_t address, bool quiet) override {
+  std::optional<uint32_t> connectedDesk() override { return connected; }
+  void Connect(uint32_t address, bool quiet) override {
     log.calls.push_back("connect " + IpToText(address) + (quiet ? " quiet" : ""));
     connected = address;
     if (onConnect) onConnect(address);
   }
-  void disconnect() override {
+  void Disconnect() override {
     log.calls.push_back("disconnect");
     connected.reset();
   }

@@ -27,7 +27,7 @@ class DeskTableTest : public ::testing::Test {
   // Connected to the desk at `address`, as after a tap and an admission.
   void connectTo(const std::string& address) {
     hear(TestDesk(address));
-    rig.connection.connect(Ip(address), false);
+    rig.connection.Connect(Ip(address), false);
     rig.log.calls.clear();
   }
 
@@ -126,7 +126,7 @@ TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBackReconnectsQuietly) 
   ASSERT_EQ(rig.list.items.at(0).image, 0);
   rig.dialogs.whileOpen = [&] {
     // The connection broke meanwhile; then the desk's heartbeat returns.
-    rig.connection.disconnect();
+    rig.connection.Disconnect();
     rig.table.OnDeskLink(Ip("127.0.3.4"), false);
     hear(TestDesk("127.0.3.4"));
   };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "discovery/ClientConnectionControl.h"
 #include "discovery/InitNetwork.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -45,8 +44,8 @@ TEST_F(InitNetworkTest, CreatesTheDeskConnectionOnceTheAddressIsKnown) {
   EXPECT_EQ(dialog.runs, 0);
   EXPECT_EQ(network.ownInfo.ipText, "127.0.3.1");
   // Nothing connected yet: the desk table sees no desk address.
-  ClientConnectionControl control(*connection);
-  EXPECT_FALSE(control.connectedDeskAddress());
+  DeskConnectionControl& control = *connection;
+  EXPECT_FALSE(control.connectedDesk());
 }
 
 TEST_F(InitNetworkTest, NoNetworkCreatesNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -31,19 +32,19 @@ uint16_t ImagePixel(int x, int y) {
 
 struct Painting {
   explicit Painting(DeviceFacts deviceFacts)
-      : facts(deviceFacts), display(FrameBuffer::LayoutFor(facts)), image(PatternImage()) {
+      : facts(deviceFacts), display(FrameBuffer::LayoutFor(facts)) {
+    std::ranges::copy(PatternImage(), image.pixels().begin());
     target.bindToCurrentThread();
   }
   ScreenPainter painter() {
-    return ScreenPainter(screenShown, deskFaceShown, lock, image, &display, facts, view, target);
+    return ScreenPainter(screenShown, deskFaceShown, image, &display, facts, view, target);
   }
 
   DeviceFacts facts;
   FrameBuffer display;
-  std::vector<uint16_t> image;
+  DeskScreen image;
   std::atomic<uint32_t> screenShown{1};
   std::atomic<bool> deskFaceShown{false};
-  std::mutex lock;
   ViewGeometry view;
   QueueMessageTarget target{[](const WindowMessage&) { return int64_t{0}; }};
 };
@@ -181,7 +182,7 @@ TEST(ScreenPainterTest, ClientSizeLargerThanTheImageIsClamped) {
 
 TEST(ScreenPainterTest, NoDisplayAddressDrawsNothing) {
   Painting p(DeviceFacts::ForScale(1));
-  ScreenPainter painter(p.screenShown, p.deskFaceShown, p.lock, p.image, nullptr, p.facts, p.view,
+  ScreenPainter painter(p.screenShown, p.deskFaceShown, p.image, nullptr, p.facts, p.view,
                         p.target);
   painter.DrawScreen();
   EXPECT_EQ(p.target.handledIds(), (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN}));
@@ -192,8 +193,8 @@ TEST(ScreenPainterTest, ShowDeskScreenIsSentBeforeTheLockIsTaken) {
   bool lockFreeWhileHandled = false;
   p.target.setHandler([&](const WindowMessage& message) {
     if (message.id == WM_SHOW_DESK_SCREEN) {
-      lockFreeWhileHandled = p.lock.try_lock();
-      if (lockFreeWhileHandled) p.lock.unlock();
+      lockFreeWhileHandled = p.image.lock().try_lock();
+      if (lockFreeWhileHandled) p.image.lock().unlock();
     }
     return int64_t{0};
   });

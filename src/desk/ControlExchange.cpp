@@ -1,0 +1,61 @@
+#include "desk/ControlExchange.h"
+
+#include "desk/DeskProtocol.h"
+#include "desk/DeskText.h"
+#include "platform/WindowMessages.h"
+
+namespace deskwand {
+
+namespace {
+
+ControlOutcome Ended(ControlResult result, int error = 0) {
+  ControlOutcome outcome;
+  outcome.result = result;
+  outcome.error = error;
+  return outcome;
+}
+
+}  // namespace
+
+ControlExchange::ControlExchange(MessageTarget& mainWindow, std::chrono::milliseconds bound)
+    : mainWindow_(mainWindow) {
+  channel_.socket().setBound(bound);
+}
+
+ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
+  if (!channel_.ConnectChannel(desk, kControlPort)) {
+    if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
+    return Ended(ControlResult::Unreachable, channel_.lastError());
+  }
+
+  Bytes request = BuildControlCode(code);
+  channel_.Write(request.data(), int(request.size()));
+  if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
+
+  ControlOutcome outcome;
+  if (code == kConnectRequest) {
+    ReceivedText reply = ReceiveText(channel_);
+    if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
+    outcome.replyUnreadable = reply.lengthMissing;
+    if (reply.text && !reply.text->empty()) {
+      outcome.result = ControlResult::Refused;
+      outcome.reply = std::move(*reply.text);
+      return outcome;
+    }
+  }
+  const bool admitted = code == kConnectRequest;
+  mainWindow_.send({WM_DESK_LINK, desk, admitted ? 1 : 0, {}});
+
+  uint8_t confirmation[4];
+  if (channel_.Read(confirmation, 4) == 4) channel_.Write(confirmation, 4);
+  if (channel_.timedOut()) {
+    // The desk was marked as connected a moment ago; the attempt has failed.
+    if (admitted) mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
+    outcome.result = ControlResult::NoAnswer;
+    return outcome;
+  }
+  channel_.Close();
+  return outcome;
+}
+
+}  // namespace deskwand
