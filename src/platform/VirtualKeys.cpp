@@ -6,6 +6,26 @@ namespace {
 
 constexpr uint32_t kLongPressCodes[4] = {0xC7, 0xC8, 0xC3, 0xCA};
 
+// Whether the handheld's keys make this character for the key with `code`.
+// Its control characters are Backspace 8, Tab 9, Enter 13, Escape 27 and
+// Control with a letter (1 to 26); a desktop makes more (Delete 0x7F, Clear
+// 0x0B, Control with punctuation), which the desk would take for other keys.
+bool HandheldMakesCharacter(uint32_t code, char16_t unit) {
+  const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+  if (!control) return true;
+  switch (unit) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+      if (code == unit) return true;
+      break;
+    default:
+      break;
+  }
+  return unit >= 1 && unit <= 26 && code == 0x40u + unit;
+}
+
 uint32_t KeypadKey(int qtKey) {
   if (qtKey >= '0' && qtKey <= '9') return 0x60 + static_cast<uint32_t>(qtKey - '0');
   switch (qtKey) {
@@ -94,7 +114,7 @@ uint32_t PrintableKey(int qtKey) {
 uint32_t SpecialKey(int qtKey) {
   switch (qtKey) {
     case qtkey::Escape:
-      return 0x1B;
+      return VK_ESCAPE;
     case qtkey::Tab:
     case qtkey::Backtab:
       return VK_TAB;
@@ -183,7 +203,9 @@ KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_vie
   }
   if (code != 0) messages.push({KeyMessageKind::KeyDown, code, autoRepeat});
   for (char16_t unit : text) {
-    if (unit != 0) messages.push({KeyMessageKind::Char, unit, false});
+    if (unit != 0 && HandheldMakesCharacter(code, unit)) {
+      messages.push({KeyMessageKind::Char, unit, false});
+    }
   }
   return messages;
 }
@@ -191,9 +213,7 @@ KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_vie
 KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat) {
   KeyMessages messages;
   if (autoRepeat) return messages;
-  if (const uint32_t code = VirtualKeyFor(qtKey, qtModifiers)) {
-    messages.push({KeyMessageKind::KeyUp, code, false});
-  }
+  messages.push({KeyMessageKind::KeyUp, VirtualKeyFor(qtKey, qtModifiers), false});
   return messages;
 }
 

@@ -16,6 +16,7 @@ namespace deskwand {
 inline constexpr uint32_t VK_BACK = 0x08;
 inline constexpr uint32_t VK_TAB = 0x09;
 inline constexpr uint32_t VK_RETURN = 0x0D;
+inline constexpr uint32_t VK_ESCAPE = 0x1B;
 inline constexpr uint32_t VK_LEFT = 0x25;
 inline constexpr uint32_t VK_UP = 0x26;
 inline constexpr uint32_t VK_RIGHT = 0x27;
@@ -87,10 +88,14 @@ struct KeyMessages {
 
 // A key press: the key-down, then a character for each code unit of `text`.
 // The centre button is followed, like the device, by an Enter key-down,
-// character 13 and an Enter key-up.
+// character 13 and an Enter key-up. A control character that the handheld's
+// keys never make (Delete's 0x7F, for one) is left out, so that the key goes
+// as its code at key-up, as it does on the handheld.
 KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_view text,
                              bool autoRepeat);
-// A key release: the key-up; nothing for the releases of auto-repeat.
+// A key release: the key-up; nothing for the releases of auto-repeat. A key
+// without a code of its own (a character of a non-US layout) still gives a
+// key-up, with code 0: every key-up ends the key that was down.
 KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat);
 
 }  // namespace deskwand
