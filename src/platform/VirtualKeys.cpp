@@ -111,6 +111,13 @@ uint32_t PrintableKey(int qtKey) {
   }
 }
 
+uint32_t ProgramKeyCode(int qtKey) {
+  for (const ProgramKey& key : kProgramKeys) {
+    if (key.qtKey == qtKey) return key.code;
+  }
+  return 0;
+}
+
 uint32_t SpecialKey(int qtKey) {
   switch (qtKey) {
     case qtkey::Escape:
@@ -174,6 +181,22 @@ uint32_t SpecialKey(int qtKey) {
 
 }  // namespace
 
+// Launch0-LaunchF in Qt's order, then the application keys that tablets put
+// on their buttons. The codes are the learnable ones the defaults leave free
+// (the defaults use 0xC1-0xC4, 0xC7, 0xC8 and 0xCA).
+const std::array<ProgramKey, kProgramKeyCount> kProgramKeys = {{
+    {qtkey::Launch0 + 0x0, 0x88}, {qtkey::Launch0 + 0x1, 0x89}, {qtkey::Launch0 + 0x2, 0x8A},
+    {qtkey::Launch0 + 0x3, 0x8B}, {qtkey::Launch0 + 0x4, 0x8C}, {qtkey::Launch0 + 0x5, 0x8D},
+    {qtkey::Launch0 + 0x6, 0x8E}, {qtkey::Launch0 + 0x7, 0x8F}, {qtkey::Launch0 + 0x8, 0xC5},
+    {qtkey::Launch0 + 0x9, 0xC6}, {qtkey::Launch0 + 0xA, 0xC9}, {qtkey::Launch0 + 0xB, 0xCB},
+    {qtkey::Launch0 + 0xC, 0xCC}, {qtkey::Launch0 + 0xD, 0xCD}, {qtkey::Launch0 + 0xE, 0xCE},
+    {qtkey::Launch0 + 0xF, 0xCF}, {qtkey::LaunchG, 0xD0},       {qtkey::LaunchH, 0xD1},
+    {qtkey::Tools, 0xD2},         {qtkey::Explorer, 0xD3},      {qtkey::Calculator, 0xD4},
+    {qtkey::Calendar, 0xD5},      {qtkey::Memo, 0xD6},          {qtkey::ToDoList, 0xD7},
+    {qtkey::Terminal, 0xD8},      {qtkey::LaunchMail, 0xD9},    {qtkey::LaunchMedia, 0xDA},
+    {qtkey::Documents, 0xE5},     {qtkey::WWW, 0xE7},           {qtkey::Favorites, 0xE8},
+}};
+
 uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers) {
   if (qtKey >= qtkey::F9 && qtKey <= qtkey::F12) {
     const int button = qtKey - qtkey::F9;
@@ -186,6 +209,7 @@ uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers) {
     if (uint32_t code = KeypadKey(qtKey)) return code;
   }
   if (uint32_t code = PrintableKey(qtKey)) return code;
+  if (uint32_t code = ProgramKeyCode(qtKey)) return code;
   return SpecialKey(qtKey);
 }
 

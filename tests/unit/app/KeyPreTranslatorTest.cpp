@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../presentation/AppCoreFakes.h"
 #include "desk/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
@@ -116,6 +118,41 @@ TEST(VirtualKeysTest, TableGivesTheHandheldCodes) {
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyFor(c.qtKey, c.modifiers), c.code) << std::hex << c.qtKey;
   }
+}
+
+TEST(VirtualKeysTest, ProgramKeysTakeEveryLearnableCodeTheDefaultsLeave) {
+  // Learn can only teach a code some key makes: with the seven default codes,
+  // the program keys must make each learnable code exactly once.
+  std::map<uint32_t, int> made;
+  for (int button = 0; button < 4; ++button) {
+    ++made[VirtualKeyFor(qtkey::F9 + button, 0)];
+    ++made[VirtualKeyFor(qtkey::F9 + button, qtkey::ShiftModifier)];
+  }
+  for (const ProgramKey& key : kProgramKeys) {
+    EXPECT_EQ(VirtualKeyFor(key.qtKey, 0), key.code) << std::hex << key.qtKey;
+    ++made[key.code];
+  }
+  for (uint32_t code = 0; code < 0x100; ++code) {
+    int expected = IsLearnableCode(code) ? 1 : 0;
+    if (code == 0xC3) expected = 2;  // Command's press and its long press
+    EXPECT_EQ(made[code], expected) << std::hex << code;
+  }
+}
+
+TEST_F(KeyFixture, ALaunchKeyIsLearnedAndThenActsAsItsButton) {
+  const int launch5 = qtkey::Launch0 + 5;
+  uint32_t learned = 0;
+  translator.setLearnTarget(&learned);
+  Press(launch5);
+  Release(launch5);
+  translator.setLearnTarget(nullptr);
+  ASSERT_TRUE(IsLearnableCode(learned));
+  desk.sent.clear();  // this fixture's main window had the keys the Learn dialog would have
+  settings.lpNext = learned;
+  Press(launch5);
+  clock.advance(600);
+  Release(launch5);
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Button(0, 1, 0xC4, 0)});
 }
 
 TEST_F(KeyFixture, ControlCharactersTheHandheldNeverMakesGoAsTheKeyCode) {
