@@ -75,7 +75,9 @@ void InputForwarder::Char(uint16_t character) {
 }
 
 void InputForwarder::KeyUp(uint32_t virtualKey) {
-  if (!characterSent_) {
+  // A key without a code of its own (a character of a non-US layout) sends
+  // nothing here, but its key-up still ends the character it sent.
+  if (!characterSent_ && virtualKey != 0) {
     if (directKeyMode()) {
       desk_.SendShortcutKey(static_cast<uint16_t>(virtualKey), keys_.ModifierState(), 0);
     } else {

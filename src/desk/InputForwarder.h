@@ -37,7 +37,8 @@ class InputForwarder {
   // Timer 500 fired.
   void HoldTimerTick();
 
-  // Key messages after the key pre-translation let them through.
+  // Key messages after the key pre-translation let them through. A key-up
+  // may carry code 0: a key the handheld has no code for.
   void KeyDown(uint32_t virtualKey);
   void Char(uint16_t character);
   void KeyUp(uint32_t virtualKey);

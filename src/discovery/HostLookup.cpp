@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "discovery/OwnAddress.h"
+
 namespace deskwand {
 
 std::string SystemHostLookup::hostName() {
@@ -57,11 +59,16 @@ std::vector<InterfaceAddress> SystemHostLookup::interfaces() {
 }
 
 std::vector<uint32_t> CurrentIpAddresses(HostLookup& lookup) {
+  // Linux lists the loopback interface first; the page's help text calls a
+  // loopback first line a failure, so loopback shows only when nothing else is up.
   std::vector<uint32_t> addresses;
+  std::vector<uint32_t> loopback;
   for (const auto& i : lookup.interfaces()) {
-    if (i.up) addresses.push_back(i.address);
+    if (!i.up) continue;
+    const bool isLoopback = i.loopback || IsLoopback(i.address);
+    (isLoopback ? loopback : addresses).push_back(i.address);
   }
-  return addresses;
+  return addresses.empty() ? loopback : addresses;
 }
 
 }  // namespace deskwand

@@ -34,8 +34,8 @@ class SystemHostLookup final : public HostLookup {
   std::vector<InterfaceAddress> interfaces() override;
 };
 
-// The IPv4 addresses of all interfaces that are up, loopback included (the
-// "Current IPs" settings page).
+// The IPv4 addresses of all interfaces that are up, for the "Current IPs"
+// settings page; loopback addresses only when no other interface is up.
 std::vector<uint32_t> CurrentIpAddresses(HostLookup& lookup);
 
 }  // namespace deskwand

@@ -6,6 +6,26 @@ namespace {
 
 constexpr uint32_t kLongPressCodes[4] = {0xC7, 0xC8, 0xC3, 0xCA};
 
+// Whether the handheld's keys make this character for the key with `code`.
+// Its control characters are Backspace 8, Tab 9, Enter 13, Escape 27 and
+// Control with a letter (1 to 26); a desktop makes more (Delete 0x7F, Clear
+// 0x0B, Control with punctuation), which the desk would take for other keys.
+bool HandheldMakesCharacter(uint32_t code, char16_t unit) {
+  const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+  if (!control) return true;
+  switch (unit) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+      if (code == unit) return true;
+      break;
+    default:
+      break;
+  }
+  return unit >= 1 && unit <= 26 && code == 0x40u + unit;
+}
+
 uint32_t KeypadKey(int qtKey) {
   if (qtKey >= '0' && qtKey <= '9') return 0x60 + static_cast<uint32_t>(qtKey - '0');
   switch (qtKey) {
@@ -91,10 +111,17 @@ uint32_t PrintableKey(int qtKey) {
   }
 }
 
+uint32_t ProgramKeyCode(int qtKey) {
+  for (const ProgramKey& key : kProgramKeys) {
+    if (key.qtKey == qtKey) return key.code;
+  }
+  return 0;
+}
+
 uint32_t SpecialKey(int qtKey) {
   switch (qtKey) {
     case qtkey::Escape:
-      return 0x1B;
+      return VK_ESCAPE;
     case qtkey::Tab:
     case qtkey::Backtab:
       return VK_TAB;
@@ -154,6 +181,22 @@ uint32_t SpecialKey(int qtKey) {
 
 }  // namespace
 
+// Launch0-LaunchF in Qt's order, then the application keys that tablets put
+// on their buttons. The codes are the learnable ones the defaults leave free
+// (the defaults use 0xC1-0xC4, 0xC7, 0xC8 and 0xCA).
+const std::array<ProgramKey, kProgramKeyCount> kProgramKeys = {{
+    {qtkey::Launch0 + 0x0, 0x88}, {qtkey::Launch0 + 0x1, 0x89}, {qtkey::Launch0 + 0x2, 0x8A},
+    {qtkey::Launch0 + 0x3, 0x8B}, {qtkey::Launch0 + 0x4, 0x8C}, {qtkey::Launch0 + 0x5, 0x8D},
+    {qtkey::Launch0 + 0x6, 0x8E}, {qtkey::Launch0 + 0x7, 0x8F}, {qtkey::Launch0 + 0x8, 0xC5},
+    {qtkey::Launch0 + 0x9, 0xC6}, {qtkey::Launch0 + 0xA, 0xC9}, {qtkey::Launch0 + 0xB, 0xCB},
+    {qtkey::Launch0 + 0xC, 0xCC}, {qtkey::Launch0 + 0xD, 0xCD}, {qtkey::Launch0 + 0xE, 0xCE},
+    {qtkey::Launch0 + 0xF, 0xCF}, {qtkey::LaunchG, 0xD0},       {qtkey::LaunchH, 0xD1},
+    {qtkey::Tools, 0xD2},         {qtkey::Explorer, 0xD3},      {qtkey::Calculator, 0xD4},
+    {qtkey::Calendar, 0xD5},      {qtkey::Memo, 0xD6},          {qtkey::ToDoList, 0xD7},
+    {qtkey::Terminal, 0xD8},      {qtkey::LaunchMail, 0xD9},    {qtkey::LaunchMedia, 0xDA},
+    {qtkey::Documents, 0xE5},     {qtkey::WWW, 0xE7},           {qtkey::Favorites, 0xE8},
+}};
+
 uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers) {
   if (qtKey >= qtkey::F9 && qtKey <= qtkey::F12) {
     const int button = qtKey - qtkey::F9;
@@ -166,6 +209,7 @@ uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers) {
     if (uint32_t code = KeypadKey(qtKey)) return code;
   }
   if (uint32_t code = PrintableKey(qtKey)) return code;
+  if (uint32_t code = ProgramKeyCode(qtKey)) return code;
   return SpecialKey(qtKey);
 }
 
@@ -183,7 +227,9 @@ KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_vie
   }
   if (code != 0) messages.push({KeyMessageKind::KeyDown, code, autoRepeat});
   for (char16_t unit : text) {
-    if (unit != 0) messages.push({KeyMessageKind::Char, unit, false});
+    if (unit != 0 && HandheldMakesCharacter(code, unit)) {
+      messages.push({KeyMessageKind::Char, unit, false});
+    }
   }
   return messages;
 }
@@ -191,9 +237,7 @@ KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_vie
 KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat) {
   KeyMessages messages;
   if (autoRepeat) return messages;
-  if (const uint32_t code = VirtualKeyFor(qtKey, qtModifiers)) {
-    messages.push({KeyMessageKind::KeyUp, code, false});
-  }
+  messages.push({KeyMessageKind::KeyUp, VirtualKeyFor(qtKey, qtModifiers), false});
   return messages;
 }
 

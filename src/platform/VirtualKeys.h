@@ -16,6 +16,7 @@ namespace deskwand {
 inline constexpr uint32_t VK_BACK = 0x08;
 inline constexpr uint32_t VK_TAB = 0x09;
 inline constexpr uint32_t VK_RETURN = 0x0D;
+inline constexpr uint32_t VK_ESCAPE = 0x1B;
 inline constexpr uint32_t VK_LEFT = 0x25;
 inline constexpr uint32_t VK_UP = 0x26;
 inline constexpr uint32_t VK_RIGHT = 0x27;
@@ -52,6 +53,22 @@ inline constexpr int F1 = 0x01000030;
 inline constexpr int F9 = 0x01000038;
 inline constexpr int F12 = 0x0100003b;
 inline constexpr int F24 = 0x01000047;
+inline constexpr int Launch0 = 0x010000a2;  // Launch0 to LaunchF follow one another
+inline constexpr int LaunchF = 0x010000b1;
+inline constexpr int LaunchG = 0x0100010e;
+inline constexpr int LaunchH = 0x0100010f;
+inline constexpr int LaunchMail = 0x010000a0;
+inline constexpr int LaunchMedia = 0x010000a1;
+inline constexpr int Favorites = 0x01000091;
+inline constexpr int WWW = 0x010000bb;
+inline constexpr int Memo = 0x010000bc;
+inline constexpr int Calculator = 0x010000cb;
+inline constexpr int ToDoList = 0x010000cc;
+inline constexpr int Documents = 0x010000d3;
+inline constexpr int Explorer = 0x010000d5;
+inline constexpr int Calendar = 0x010000e4;
+inline constexpr int Terminal = 0x010000f0;
+inline constexpr int Tools = 0x010000f1;
 inline constexpr uint32_t ShiftModifier = 0x02000000;
 inline constexpr uint32_t ControlModifier = 0x04000000;
 inline constexpr uint32_t AltModifier = 0x08000000;
@@ -62,6 +79,17 @@ inline constexpr uint32_t KeypadModifier = 0x20000000;
 // F9-F12 are the program buttons (0xC1-0xC4), Shift+F9-F12 their long press
 // (0xC7, 0xC8, 0xC3, 0xCA), keypad Enter the centre button (0x86).
 uint32_t VirtualKeyFor(int qtKey, uint32_t qtModifiers);
+
+// The program buttons of Linux handhelds and tablets reach Qt as launch and
+// application keys. Each gets one of the learnable codes that the defaults
+// leave free, so that Learn can teach a long press sent as one of them.
+// docs/keys.md lists the same table.
+struct ProgramKey {
+  int qtKey;
+  uint32_t code;
+};
+inline constexpr size_t kProgramKeyCount = 30;
+extern const std::array<ProgramKey, kProgramKeyCount> kProgramKeys;
 
 enum class KeyMessageKind { KeyDown, KeyUp, Char };
 
@@ -87,10 +115,14 @@ struct KeyMessages {
 
 // A key press: the key-down, then a character for each code unit of `text`.
 // The centre button is followed, like the device, by an Enter key-down,
-// character 13 and an Enter key-up.
+// character 13 and an Enter key-up. A control character that the handheld's
+// keys never make (Delete's 0x7F, for one) is left out, so that the key goes
+// as its code at key-up, as it does on the handheld.
 KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_view text,
                              bool autoRepeat);
-// A key release: the key-up; nothing for the releases of auto-repeat.
+// A key release: the key-up; nothing for the releases of auto-repeat. A key
+// without a code of its own (a character of a non-US layout) still gives a
+// key-up, with code 0: every key-up ends the key that was down.
 KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat);
 
 }  // namespace deskwand

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "../presentation/AppCoreFakes.h"
 #include "desk/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
@@ -115,6 +117,96 @@ TEST(VirtualKeysTest, TableGivesTheHandheldCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyFor(c.qtKey, c.modifiers), c.code) << std::hex << c.qtKey;
+  }
+}
+
+TEST(VirtualKeysTest, ProgramKeysTakeEveryLearnableCodeTheDefaultsLeave) {
+  // Learn can only teach a code some key makes: with the seven default codes,
+  // the program keys must make each learnable code exactly once.
+  std::map<uint32_t, int> made;
+  for (int button = 0; button < 4; ++button) {
+    ++made[VirtualKeyFor(qtkey::F9 + button, 0)];
+    ++made[VirtualKeyFor(qtkey::F9 + button, qtkey::ShiftModifier)];
+  }
+  for (const ProgramKey& key : kProgramKeys) {
+    EXPECT_EQ(VirtualKeyFor(key.qtKey, 0), key.code) << std::hex << key.qtKey;
+    ++made[key.code];
+  }
+  for (uint32_t code = 0; code < 0x100; ++code) {
+    int expected = IsLearnableCode(code) ? 1 : 0;
+    if (code == 0xC3) expected = 2;  // Command's press and its long press
+    EXPECT_EQ(made[code], expected) << std::hex << code;
+  }
+}
+
+TEST_F(KeyFixture, ALaunchKeyIsLearnedAndThenActsAsItsButton) {
+  const int launch5 = qtkey::Launch0 + 5;
+  uint32_t learned = 0;
+  translator.setLearnTarget(&learned);
+  Press(launch5);
+  Release(launch5);
+  translator.setLearnTarget(nullptr);
+  ASSERT_TRUE(IsLearnableCode(learned));
+  desk.sent.clear();  // this fixture's main window had the keys the Learn dialog would have
+  settings.lpNext = learned;
+  Press(launch5);
+  clock.advance(600);
+  Release(launch5);
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Button(0, 1, 0xC4, 0)});
+}
+
+TEST_F(KeyFixture, ControlCharactersTheHandheldNeverMakesGoAsTheKeyCode) {
+  constexpr uint32_t kControl = qtkey::ControlModifier;
+  struct Case {
+    const char* name;
+    int qtKey;
+    uint32_t modifiers;
+    std::u16string_view text;
+    std::vector<SentMessage> sent;
+  } cases[] = {
+      {"Delete", qtkey::Delete, 0, u"\x7f", {Key(0x2E, 0)}},
+      {"keypad Delete", qtkey::Delete, qtkey::KeypadModifier, u"\x7f", {Key(0x2E, 0)}},
+      {"Clear", 0x0100000b, 0, u"\x0b", {Key(0x0C, 0)}},
+      {"Control+backslash", '\\', kControl, u"\x1c", {Key(0xDC, 0)}},
+      // What the handheld makes too stays a character (Tab goes at key-up anyway).
+      {"Backspace", qtkey::Backspace, 0, u"\b", {Key(8, 1)}},
+      {"Tab", qtkey::Tab, 0, u"\t", {Key(9, 0)}},
+      {"Enter", qtkey::Return, 0, u"\r", {Key(13, 1)}},
+      {"Escape", qtkey::Escape, 0, u"\x1b", {Key(27, 1)}},
+      {"Control+C", 'C', kControl, u"\x03", {Key(3, 1)}},
+  };
+  for (const Case& c : cases) {
+    desk.sent.clear();
+    Press(c.qtKey, c.modifiers, c.text);
+    Release(c.qtKey, c.modifiers);
+    EXPECT_EQ(desk.sent, c.sent) << c.name;
+  }
+}
+
+TEST_F(KeyFixture, EveryKeyUpEndsTheCharacterOfAKeyWithoutACode) {
+  // German and French keys as Qt gives them: the key number is the upper-case
+  // letter, the text the character; the handheld's table has no code for them.
+  struct Case {
+    int qtKey;
+    char16_t text;
+  } cases[] = {
+      {0xC4, u'\u00E4'}, {0xD6, u'\u00F6'}, {0xDC, u'\u00FC'}, {0xDF, u'\u00DF'},  // ä ö ü ß
+      {0xC9, u'\u00E9'}, {0xC8, u'\u00E8'}, {0xC0, u'\u00E0'}, {0xC7, u'\u00E7'},  // é è à ç
+  };
+  const struct {
+    int qtKey;
+    uint32_t code;
+  } nextKeys[] = {{qtkey::Home, 0x24}, {qtkey::F1 + 4, 0x74}};  // Home, F5
+  for (const Case& c : cases) {
+    for (const auto& next : nextKeys) {
+      desk.sent.clear();
+      Press(c.qtKey, 0, std::u16string_view(&c.text, 1));
+      Release(c.qtKey);
+      Press(next.qtKey);
+      Release(next.qtKey);
+      EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Key(c.text, 1), Key(next.code, 0)}))
+          << std::hex << c.qtKey << " then " << next.code;
+    }
   }
 }
 

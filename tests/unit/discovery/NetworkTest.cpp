@@ -54,21 +54,46 @@ TEST(OwnAddress, Rules) {
             "127.0.3.5");  // the option wins, loopback too
 }
 
-TEST(OwnAddress, CurrentIpsListsEveryInterfaceThatIsUp) {
-  FakeLookup l;
-  l.list = {Iface("127.0.0.1", true, true, false), Iface("192.0.2.10", false, false, true),
-            Iface("192.0.2.11", true, false, false)};
-  std::vector<std::string> texts;
-  for (auto a : CurrentIpAddresses(l)) texts.push_back(IpToText(a));
-  EXPECT_THAT(texts, ElementsAre("127.0.0.1", "192.0.2.11"));
+TEST(OwnAddress, CurrentIpsListLoopbackOnlyWhenNothingElseIsUp) {
+  // Linux lists lo first; a loopback first line is what the page's help calls
+  // a failure, so it shows only on a host with no other address.
+  const InterfaceAddress lo = Iface("127.0.0.1", true, true, false);
+  struct Case {
+    const char* name;
+    std::vector<InterfaceAddress> interfaces;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"two adapters give two lines",
+       {lo, Iface("192.0.2.11", true, false, true), Iface("10.0.0.5", true, false, false)},
+       {"192.0.2.11", "10.0.0.5"}},
+      {"loopback alone", {lo}, {"127.0.0.1"}},
+      {"an adapter that is down does not count",
+       {lo, Iface("192.0.2.10", false, false, true)},
+       {"127.0.0.1"}},
+      {"a 127/8 address on another interface is loopback too",
+       {Iface("127.0.1.1", true, false, true), Iface("192.0.2.11", true, false, true)},
+       {"192.0.2.11"}},
+      {"nothing up", {Iface("192.0.2.10", false, false, true)}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeLookup l;
+    l.list = c.interfaces;
+    std::vector<std::string> texts;
+    for (auto a : CurrentIpAddresses(l)) texts.push_back(IpToText(a));
+    EXPECT_EQ(texts, c.lines) << c.name;
+  }
 }
 
 TEST(OwnAddress, SystemLookupAnswers) {
   SystemHostLookup system;
   EXPECT_LE(system.hostName().size(), 31u);
-  bool loopbackUp = false;
-  for (auto a : CurrentIpAddresses(system)) loopbackUp |= a == LoopbackAddress();
-  EXPECT_TRUE(loopbackUp);
+  // Loopback is always up, so the list is never empty; it is the list only
+  // when this host has no other address.
+  const auto addresses = CurrentIpAddresses(system);
+  ASSERT_FALSE(addresses.empty());
+  for (auto a : addresses) {
+    if (IsLoopback(a)) EXPECT_EQ(addresses.size(), 1u) << IpToText(a);
+  }
 }
 
 // Ticks the wait like the dialog's timer; the user presses nothing.

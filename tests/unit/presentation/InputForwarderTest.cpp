@@ -146,6 +146,16 @@ TEST_F(InputFixture, DirectKeyModeWithoutLoginSendsKeyMessages) {
   EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Key(0x61, 1), Key(0x2E, 0)}));
 }
 
+TEST_F(InputFixture, KeyUpWithoutACodeSendsNothingInEitherMode) {
+  // A key the handheld has no code for (a volume key, say): its key-up only
+  // ends the key; a code 0 must never reach the desk.
+  for (bool direct : {false, true}) {
+    if (direct) DirectKeyMode();
+    Up(0);
+  }
+  EXPECT_TRUE(desk.sent.empty());
+}
+
 TEST_F(InputFixture, EnterHidesTheInputPanelInBothModes) {
   for (bool direct : {false, true}) {
     if (direct) DirectKeyMode();
