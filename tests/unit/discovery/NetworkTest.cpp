@@ -92,7 +92,9 @@ TEST(OwnAddress, SystemLookupAnswers) {
   const auto addresses = CurrentIpAddresses(system);
   ASSERT_FALSE(addresses.empty());
   for (auto a : addresses) {
-    if (IsLoopback(a)) EXPECT_EQ(addresses.size(), 1u) << IpToText(a);
+    if (IsLoopback(a)) {
+      EXPECT_EQ(addresses.size(), 1u) << IpToText(a);
+    }
   }
 }
 
