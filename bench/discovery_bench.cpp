@@ -15,7 +15,7 @@
 
 #include "discovery/DeskTable.h"
 #include "discovery/Heartbeat.h"
-#include "discovery/testing/QuietDeskTableLinks.h"
+#include "discovery/testing/QuietDeskTableDeps.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 
@@ -25,6 +25,7 @@ using namespace deskwand;
 
 struct NoConnection : DeskConnectionControl {
   std::optional<uint32_t> connectedDesk() override { return std::nullopt; }
+  bool isReceiving() const override { return false; }
   void Connect(uint32_t, bool) override {}
   void Disconnect() override {}
 };

@@ -11,10 +11,12 @@ namespace {
 
 using namespace deskwand;
 
-class ConnectedDesk final : public ChatDeskLink {
+class ConnectedDesk final : public DeskConnectionControl {
  public:
-  bool isReceiving() override { return true; }
-  uint32_t connectedDeskAddress() override { return 0x0204007F; }  // 127.0.4.2
+  bool isReceiving() const override { return true; }
+  std::optional<uint32_t> connectedDesk() override { return 0x0204007F; }  // 127.0.4.2
+  void Connect(uint32_t, bool) override {}
+  void Disconnect() override {}
 };
 class NoTimers final : public WindowTimers {
  public:

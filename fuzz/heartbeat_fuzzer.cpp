@@ -8,7 +8,7 @@
 #include "discovery/DeskTable.h"
 #include "discovery/DeskTitle.h"
 #include "discovery/Heartbeat.h"
-#include "discovery/testing/QuietDeskTableLinks.h"
+#include "discovery/testing/QuietDeskTableDeps.h"
 #include "platform/testing/FakeClock.h"
 
 namespace {
@@ -19,6 +19,7 @@ using namespace deskwand;
 struct Connection : DeskConnectionControl {
   std::optional<uint32_t> desk;
   std::optional<uint32_t> connectedDesk() override { return desk; }
+  bool isReceiving() const override { return desk.has_value(); }
   void Connect(uint32_t address, bool) override { desk = address; }
   void Disconnect() override { desk.reset(); }
 };

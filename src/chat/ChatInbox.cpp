@@ -9,7 +9,7 @@ ChatVerdict ChatInbox::Receive(std::span<const uint8_t> bytes, LocalTimeOfDay at
   auto datagram = ParseChatDatagram(bytes);
   if (!datagram) return ChatVerdict::Dropped;
   const ChatVerdict verdict =
-      DecideChat(*datagram, context_.ownAddress, context_.desk.connectedDeskAddress());
+      DecideChat(*datagram, context_.ownAddress, context_.desk.connectedDesk().value_or(0));
   if (verdict == ChatVerdict::Dropped) return verdict;
 
   context_.state.chatHistory.AppendMessage(ChatHeaderLine(*datagram, at),

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "chat/ChatState.h"
+#include "desk/DeskConnectionControl.h"
 #include "chat/ChatRules.h"
 #include "platform/Sounds.h"
 #include "platform/WindowTimers.h"
@@ -17,7 +18,7 @@ namespace deskwand {
 // outlive the chat transport.
 struct ChatContext {
   ChatState& state;
-  ChatDeskLink& desk;
+  DeskConnectionControl& desk;
   WindowTimers& timers;  // the main window's: the repeat signal is its timer 2
   Sounds& sounds;
   const Settings& settings;  // chatSignal: bit 0 sound, bit 1 repeat

@@ -1,7 +1,6 @@
 #pragma once
-// The program-wide state of the chat and what the chat needs from the rest
-// of the program, kept to small interfaces so that the chat library does not
-// link the desk connection or the windows.
+// The program-wide state of the chat: its history, the open chat window, the
+// repeat signal, and the own station facts its datagrams carry.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -11,30 +10,6 @@
 #include "platform/MessageTarget.h"
 
 namespace deskwand {
-
-// The desk connection as the chat sees it. Called from the UI thread
-// (SendChat) and from the chat receiver thread.
-class ChatDeskLink {
- public:
-  virtual ~ChatDeskLink() = default;
-  // True while a desk connection is up (its receive thread runs).
-  virtual bool isReceiving() = 0;
-  // The connected desk's IPv4 address in network order; 0 while none.
-  virtual uint32_t connectedDeskAddress() = 0;
-};
-
-// Adapts any connection object with isReceiving() and connectedDeskAddress()
-// (the desk connection) without this library linking it.
-template <class Connection>
-class ChatDeskLinkOf final : public ChatDeskLink {
- public:
-  explicit ChatDeskLinkOf(Connection& connection) : connection_(connection) {}
-  bool isReceiving() override { return connection_.isReceiving(); }
-  uint32_t connectedDeskAddress() override { return connection_.connectedDeskAddress(); }
-
- private:
-  Connection& connection_;
-};
 
 // The handheld's own station facts that a chat datagram carries. Filled once
 // from the own station record after start-up.

@@ -117,7 +117,7 @@ void ChatTransport::SendChat(std::string_view message) {
 }
 
 void ChatTransport::SendChat(std::u16string_view message) {
-  ChatDeskLink& desk = inbox_.context().desk;
+  DeskConnectionControl& desk = inbox_.context().desk;
   if (!desk.isReceiving() || sendSocket_ < 0) return;
 
   ChatDatagram d;
@@ -128,7 +128,7 @@ void ChatTransport::SendChat(std::u16string_view message) {
   d.senderType = sender_.deviceType;
   d.senderEmu = sender_.emuMode;
   d.recipientCount = 1;
-  d.recipients = {desk.connectedDeskAddress()};
+  d.recipients = {desk.connectedDesk().value_or(0)};
   d.text = NarrowText(message, kChatTextCapacity);
   const std::vector<uint8_t> bytes = BuildChatDatagram(d);
 

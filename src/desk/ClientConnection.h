@@ -104,7 +104,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   uint32_t connectedDeskAddress() const { return sendChannel_.deskAddress(); }
   std::optional<uint32_t> connectedDesk() override;
   // True while a receive loop belongs to the connection (receiveThread non-empty).
-  bool isReceiving() const;
+  bool isReceiving() const override;
 
   // Runs a receive loop on the calling thread over an already connected handle
   // (ownership passes), until it ends. For tests.

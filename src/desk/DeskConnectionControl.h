@@ -4,14 +4,17 @@
 
 namespace deskwand {
 
-// What the desk table needs of the desk connection: ClientConnection in the
-// program, a recorder in tests. Called on the UI thread; the desk table never
-// holds the connection's lock.
+// What the desk table and the chat need of the desk connection:
+// ClientConnection in the program, a recorder in tests. Connect and
+// Disconnect are called on the UI thread; nobody holds the connection's lock.
 class DeskConnectionControl {
  public:
   virtual ~DeskConnectionControl() = default;
-  // The desk address of the send channel; none while it is closed.
+  // The desk address of the send channel; none while it is closed. Any thread.
   virtual std::optional<uint32_t> connectedDesk() = 0;
+  // True while a receive loop belongs to the connection: the chat counts that
+  // as connected to a desk. Any thread.
+  virtual bool isReceiving() const = 0;
   // Connects to the desk; quiet asks no questions about an existing connection.
   virtual void Connect(uint32_t deskAddressNetworkOrder, bool quiet) = 0;
   virtual void Disconnect() = 0;

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/FaceGeometry.h"
+
 namespace deskwand {
 
-inline constexpr int kDeskScreenWidth = 240;
-inline constexpr int kDeskScreenHeight = 268;
+// The desk screen fills the face's client area.
+inline constexpr int kDeskScreenWidth = kFaceWidth;
+inline constexpr int kDeskScreenHeight = kClientHeight;
 inline constexpr size_t kDeskScreenPixels = size_t(kDeskScreenWidth) * kDeskScreenHeight;
 
 // RGB555 colour code to the RGB565 pixel: red and green move up one bit.

@@ -7,8 +7,8 @@ namespace deskwand {
 
 namespace {
 
-constexpr int kImageWidth = 240;
-constexpr int kImageHeight = 268;
+constexpr int kImageWidth = kDeskScreenWidth;
+constexpr int kImageHeight = kDeskScreenHeight;
 // The fixed-address device: view pixel (0, 0) is display pixel (0, 26) of a
 // landscape memory with 640 bytes per line, whose portrait rows run across it.
 constexpr int kFixedLineBytes = 640;

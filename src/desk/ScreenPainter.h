@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/FaceGeometry.h"
 #include "desk/DeskScreen.h"
 #include "desk/DeviceFacts.h"
 #include "desk/FrameBuffer.h"
@@ -20,7 +21,7 @@
 namespace deskwand {
 
 // Where the view starts on the display, in logical rows (below the navigation bar).
-inline constexpr int kViewTop = 26;
+inline constexpr int kViewTop = kNavBarHeight;
 
 class ScreenPainter final : public ScreenPresenter {
  public:

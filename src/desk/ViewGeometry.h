@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/FaceGeometry.h"
+
 namespace deskwand {
 
 // A rectangle in logical screen (face) coordinates; right and bottom exclusive.
@@ -21,8 +23,8 @@ class ViewGeometry {
  public:
   // Logical pixels (the 240 x 320 face) at every scale.
   struct Snapshot {
-    int width = 240;                       // client width W
-    int height = 268;                      // client height H
+    int width = kFaceWidth;                // client width W
+    int height = kClientHeight;            // client height H
     std::optional<ScreenRect> foreground;  // none when the main window is in front
   };
 

@@ -7,7 +7,7 @@
 
 namespace deskwand {
 
-DeskTable::DeskTable(DeskTableLinks links) : links_(links) {}
+DeskTable::DeskTable(DeskTableDeps deps) : deps_(deps) {}
 
 std::optional<size_t> DeskTable::find(uint32_t address) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -18,7 +18,7 @@ std::optional<size_t> DeskTable::find(uint32_t address) const {
 
 void DeskTable::removeAt(size_t index) {
   entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
-  links_.list.removed(index);
+  deps_.list.removed(index);
 }
 
 size_t DeskTable::insertSorted(DeskEntry entry) {
@@ -29,18 +29,18 @@ size_t DeskTable::insertSorted(DeskEntry entry) {
       [](uint32_t address, const DeskEntry& e) { return CompareDesks(address, e.address); });
   const size_t index = static_cast<size_t>(at - entries_.begin());
   entries_.insert(at, std::move(entry));
-  links_.list.inserted(index, entries_[index]);
+  deps_.list.inserted(index, entries_[index]);
   return index;
 }
 
 void DeskTable::setImage(size_t index, int image) {
   if (entries_[index].image == image) return;
   entries_[index].image = image;
-  links_.list.imageChanged(index, image);
+  deps_.list.imageChanged(index, image);
 }
 
 bool DeskTable::isConnectedDesk(uint32_t address) {
-  const auto connected = links_.connection.connectedDesk();
+  const auto connected = deps_.connection.connectedDesk();
   return connected && *connected == address;
 }
 
@@ -53,49 +53,49 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
     const auto index = find(info->ipAddress);
     if (index && info->state == kStatePresent) {
       DeskEntry& entry = entries_[*index];
-      entry.lastHeard = tableTime(links_.clock);
+      entry.lastHeard = tableTime(deps_.clock);
       std::string title = DeskTitle(*info);
       if (title != entry.title) {
         entry.title = std::move(title);
-        links_.list.titleChanged(*index, entry.title);
+        deps_.list.titleChanged(*index, entry.title);
       }
     } else if (index) {
       if (isConnectedDesk(info->ipAddress)) lostDesk = info->ipAddress;
       removeAt(*index);
-      links_.list.arrange();
+      deps_.list.arrange();
     } else if (info->state == kStateLeaving0 || info->state == kStateLeaving2) {
-      const auto waiting = links_.lostConnection.lostConnectionWaitsFor();
+      const auto waiting = deps_.lostConnection.lostConnectionWaitsFor();
       if (waiting && *waiting == info->ipAddress) {
-        links_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
+        deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
     } else if (info->state == kStatePresent) {
       const size_t at =
-          insertSorted({info->ipAddress, tableTime(links_.clock), DeskTitle(*info), 1});
-      links_.list.repaint();
+          insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info), 1});
+      deps_.list.repaint();
       welcomeBack(info->ipAddress, at);
     }
   }
   if (lostDesk) {
-    links_.connection.Disconnect();
-    links_.mainWindow.connectionLost(*lostDesk);
+    deps_.connection.Disconnect();
+    deps_.mainWindow.connectionLost(*lostDesk);
   }
 }
 
 // A desk that the lost-connection dialog waits for is back: reconnect (or keep
 // the connection that is still open) and end the dialog. Lock held.
 void DeskTable::welcomeBack(uint32_t address, size_t index) {
-  const auto waiting = links_.lostConnection.lostConnectionWaitsFor();
+  const auto waiting = deps_.lostConnection.lostConnectionWaitsFor();
   if (!waiting || *waiting != address) return;
-  if (!links_.connection.connectedDesk()) {
-    links_.connection.Connect(address, true);
+  if (!deps_.connection.connectedDesk()) {
+    deps_.connection.Connect(address, true);
   } else {
     setImage(index, 0);
   }
-  links_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
+  deps_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
 }
 
 void DeskTable::OnHeartbeatSent() {
-  const uint32_t now = tableTime(links_.clock);
+  const uint32_t now = tableTime(deps_.clock);
   std::optional<uint32_t> lostDesk;
   {
     std::lock_guard guard(lock_);
@@ -106,13 +106,13 @@ void DeskTable::OnHeartbeatSent() {
       removeAt(i);
       removed = true;
     }
-    if (removed) links_.list.arrange();
+    if (removed) deps_.list.arrange();
   }
-  if (!lostDesk || links_.rejoinInProgress.load()) return;
-  const int result = links_.lostConnection.runLostConnection(*lostDesk);
+  if (!lostDesk || deps_.rejoinInProgress.load()) return;
+  const int result = deps_.lostConnection.runLostConnection(*lostDesk);
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
-    links_.connection.Disconnect();
-    links_.mainWindow.switchFaces();
+    deps_.connection.Disconnect();
+    deps_.mainWindow.switchFaces();
   }
 }
 

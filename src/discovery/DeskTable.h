@@ -31,7 +31,7 @@ struct DeskEntry {
 
 // The parts of the program that the desk table works with. All of them
 // outlive the table.
-struct DeskTableLinks {
+struct DeskTableDeps {
   Clock& clock;
   DesksListView& list;
   DeskConnectionControl& connection;
@@ -42,7 +42,7 @@ struct DeskTableLinks {
 
 class DeskTable {
  public:
-  explicit DeskTable(DeskTableLinks links);
+  explicit DeskTable(DeskTableDeps deps);
 
   // The desks-list lock. Re-entrant: a connect started under it reports back
   // through OnDeskLink on the same thread. The list's own handlers take it too.
@@ -71,7 +71,7 @@ class DeskTable {
   bool isConnectedDesk(uint32_t address);
   void welcomeBack(uint32_t address, size_t index);
 
-  DeskTableLinks links_;
+  DeskTableDeps deps_;
   std::recursive_mutex lock_;
   std::vector<DeskEntry> entries_;
 };

@@ -118,7 +118,6 @@ void CHandheldApp::OsVersion(uint32_t& major, uint32_t& minor) {
 
 bool CHandheldApp::CreateMainWindow() {
   ClientConnection& connection = *connection_;
-  chatDesk_ = std::make_unique<ChatDeskLinkOf<ClientConnection>>(connection);
   keys_ = std::make_unique<KeyPreTranslator>(connection, settings_, connection.screenShown,
                                              connection.loggedIn, *clock_, *sounds_, target_,
                                              *prompter_, keyStates_);
@@ -127,7 +126,7 @@ bool CHandheldApp::CreateMainWindow() {
   ChatSender sender{own.ipText,  own.hostName,   own.ipAddress,
                     own.netMask, own.deviceType, static_cast<int32_t>(own.emuMode)};
   chatTransport_ = std::make_unique<ChatTransport>(
-      ChatContext{chat_, *chatDesk_, *mainTimers_, *sounds_, settings_, own.ipAddress}, sender,
+      ChatContext{chat_, connection, *mainTimers_, *sounds_, settings_, own.ipAddress}, sender,
       *prompter_);
   MainFrameDeps deps{options_.scale == 2 ? 2 : 1,
                      *prompter_,
@@ -195,7 +194,6 @@ void CHandheldApp::ReadButtonCodes() {
 
 void CHandheldApp::DeleteConnection() {
   chatTransport_.reset();
-  chatDesk_.reset();
   keyRouter_.reset();
   keys_.reset();
   connection_.reset();

@@ -145,7 +145,6 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   QtMessageTarget target_;
   Network network_;
   std::unique_ptr<ClientConnection> connection_;
-  std::unique_ptr<ChatDeskLinkOf<ClientConnection>> chatDesk_;
   std::unique_ptr<KeyPreTranslator> keys_;
   std::unique_ptr<KeyRouter> keyRouter_;
   std::unique_ptr<WakeupEndpoint> wakeupEndpoint_;

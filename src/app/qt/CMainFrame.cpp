@@ -230,7 +230,7 @@ bool CMainFrame::Create() {
   connect(list_, &CDesksList::deskTapped, this, &CMainFrame::OnDeskTap);
   view_.setClientSize(kFaceWidth, kClientHeight);
 
-  deskTable_ = std::make_unique<DeskTable>(DeskTableLinks{
+  deskTable_ = std::make_unique<DeskTable>(DeskTableDeps{
       deps_.clock, *list_, deps_.connection, *this, *this, deps_.rejoinInProgress});
   // The desk screen reaches the window without the UI thread copying it: the
   // drawing thread marks the frame changed and the view repaints from it.

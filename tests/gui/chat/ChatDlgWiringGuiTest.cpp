@@ -51,7 +51,7 @@ class TitleView final : public MainFrameView {
   std::string title = "!!! new message !!!";
 };
 
-class NoDesk final : public DeskLink, public ChatDeskLink {
+class NoDesk final : public DeskLink, public DeskConnectionControl {
  public:
   explicit NoDesk(Prompter& prompter) : prompter_(prompter) {}
   bool IsConnected(bool showMessage) override {
@@ -67,8 +67,9 @@ class NoDesk final : public DeskLink, public ChatDeskLink {
   void DisconnectCommand() override {}
   std::string userName() override { return {}; }
   std::mutex& connectionLock() override { return lock_; }
-  bool isReceiving() override { return false; }
-  uint32_t connectedDeskAddress() override { return 0; }
+  bool isReceiving() const override { return false; }
+  std::optional<uint32_t> connectedDesk() override { return std::nullopt; }
+  void Connect(uint32_t, bool) override {}
 
  private:
   Prompter& prompter_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chat/ChatState.h"
+#include "desk/DeskConnectionControl.h"
 #include "platform/Text.h"
 #include "platform/WindowTimers.h"
 
@@ -15,10 +16,14 @@ inline uint32_t Ip(const char* text) {
   return address;
 }
 
-class FakeDeskLink final : public ChatDeskLink {
+class FakeDeskLink final : public DeskConnectionControl {
  public:
-  bool isReceiving() override { return receiving; }
-  uint32_t connectedDeskAddress() override { return desk; }
+  bool isReceiving() const override { return receiving; }
+  std::optional<uint32_t> connectedDesk() override {
+    return desk ? std::optional<uint32_t>(desk) : std::nullopt;
+  }
+  void Connect(uint32_t, bool) override {}
+  void Disconnect() override {}
   std::atomic<bool> receiving{true};
   std::atomic<uint32_t> desk{0};
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Links of a DeskTable that do nothing, for code that drives the table
+// Collaborators of a DeskTable that do nothing, for code that drives the table
 // without a window (benchmarks, fuzzing): no list, no dialogs, no main window.
 #include <optional>
 
