@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -40,6 +41,10 @@ void PutLittleEndian(uint8_t* out, uint32_t value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("deskwand-wakeup %s\n", DESKWAND_VERSION);
+    return 0;
+  }
   // Exactly the one argument, compared over its whole length and case.
   if (argc != 2 || std::strcmp(argv[1], kWakeupCommandLine) != 0) return 0;
 

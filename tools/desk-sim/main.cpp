@@ -36,7 +36,7 @@ Options:
   --name TEXT        host name in heartbeats and chat (default "Desk",
                      "Demo Desk" with --demo; desks after the first get " 2", " 3", ...)
   --type N           device type (default 1; handhelds accept 0, 1, 2, 5, 6)
-  --version N        versionNumber (default 5800; accepted from 3830)
+  --desk-version N   versionNumber (default 5800; accepted from 3830)
   --protocol N       protocolNumber (default 5500, the only one accepted)
   --display N        displayVersion, version x 1000 (default 5800)
   --emu N            emulation bits 0-3 (default 0)
@@ -46,6 +46,7 @@ Options:
   --reply-length N   answer connect requests with the length N only
   --stall            accept on the control port and never answer
   --no-7002          keep the receive channel's port 7002 closed
+  --version          print the program's version and exit
   --help             this text
 
 Every event (what the handheld sent, acknowledgements, chat received, ...) is
@@ -62,6 +63,7 @@ struct Options {
   StationInfo station;
   ControlReply reply = ControlReply::Admit();
   bool help = false;
+  bool version = false;
 };
 
 bool ToInt(const char* text, long min, long max, long& out) {
@@ -96,6 +98,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     const char* v = nullptr;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--address") {
       if ((v = value()) == nullptr) return false;
       o.addresses.emplace_back(v);
@@ -115,7 +119,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--type") {
       if (!number(INT32_MIN, INT32_MAX, n)) return false;
       o.station.deviceType = static_cast<int32_t>(n);
-    } else if (arg == "--version") {
+    } else if (arg == "--desk-version") {
       if (!number(INT32_MIN, INT32_MAX, n)) return false;
       o.station.versionNumber = static_cast<int32_t>(n);
     } else if (arg == "--protocol") {
@@ -249,6 +253,10 @@ int Run(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o, error)) {
     std::fprintf(stderr, "deskwand-desk: %s\nTry deskwand-desk --help\n", error.c_str());
     return 2;
+  }
+  if (o.version) {
+    std::printf("deskwand-desk %s\n", DESKWAND_VERSION);
+    return 0;
   }
   if (o.help) {
     std::fputs(kUsage, stdout);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Text.h"
 #include "app/qt/CHandheldApp.h"
@@ -15,9 +16,16 @@ bool ParseAddress(const QString& text, uint32_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts, so it works without a display too.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+      std::printf("deskwand %s\n", DESKWAND_VERSION);
+      return 0;
+    }
+  }
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("deskwand"));
-  QApplication::setApplicationVersion(QStringLiteral("5.80"));
+  QApplication::setApplicationVersion(QStringLiteral(DESKWAND_VERSION));
   QApplication::setQuitOnLastWindowClosed(true);
 
   QCommandLineParser parser;

@@ -1,0 +1,62 @@
+# What a package of the three programs installs, and the Debian package that
+# CPack makes of it (./run package). Paths are below the install prefix; the
+# package installs to /usr.
+include(GNUInstallDirs)
+
+if(DESKWAND_GUI)
+  install(TARGETS deskwand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/deskwand.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.deskwand.Deskwand.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/deskwand-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME deskwand.png)
+  endforeach()
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/icons/deskwand.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+# deskwand finds the notifier next to itself.
+install(TARGETS deskwand-desk deskwand-wakeup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Man pages, compressed as Debian wants them.
+set(man_pages)
+foreach(page deskwand deskwand-desk deskwand-wakeup)
+  set(out ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/man/${page}.1 > ${out}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/man/${page}.1 VERBATIM)
+  list(APPEND man_pages ${out})
+endforeach()
+add_custom_target(deskwand_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME deskwand)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Deskwand developers")
+set(CPACK_PACKAGE_CONTACT "The Deskwand developers <maintainers@deskwand.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote for lighting control desks")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Deskwand finds the lighting control desks on the network, mirrors one\
+ desk's screen and sends the pen, keys and hardware buttons back to it. It\
+ joins the network's chat and keeps working when the network drops or the\
+ device sleeps. With a desk simulator for checking a network before the show.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop")
+include(CPack)
+
+if(DESKWAND_GUI)
+  # The install and the package, checked from the outside.
+  add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tools/check-install.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install PROPERTIES LABELS integration RUN_SERIAL TRUE TIMEOUT 300)
+endif()
