@@ -269,6 +269,8 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
            "Connect");
       return false;
     case ControlResult::NoAnswer:
+      // Only the user's own request is worth a word; a notice just ends.
+      if (code != kConnectRequest) return false;
       Tell(Format("Desk %s does not answer.", IpToText(desk)), "Connect");
       return false;
   }
