@@ -108,6 +108,11 @@ void StreamSocket::SetKeepAlive(bool on) {
   SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, 6);
 }
 
+void StreamSocket::SetSendBuffer(int bytes) {
+  int fd = handle_;
+  if (fd != -1) SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
 int StreamSocket::ConnectTo(const sockaddr_in& address) {
   timedOut_ = false;
   int fd = handle_;

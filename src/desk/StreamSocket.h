@@ -42,6 +42,8 @@ class StreamSocket {
   void SetLinger(bool on);
   // TCP keep-alive probes, for a channel that may stay silent for hours.
   void SetKeepAlive(bool on);
+  // SO_SNDBUF in bytes.
+  void SetSendBuffer(int bytes);
 
   // A bound on the connect and on every wait of SendAll/ReceiveAll; none by
   // default. When it expires the operation fails and timedOut() turns true.
