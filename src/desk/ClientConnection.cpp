@@ -142,7 +142,9 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
     if (!connectAbandoned_ && sendChannel_.ConnectChannel(desk, kSendPort)) {
       if (config_.sendBufferBytes > 0) sendChannel_.socket().SetSendBuffer(config_.sendBufferBytes);
       SendText(sendChannel_, userName());
-      if (!connectAbandoned_ && receive->ConnectChannel(desk, kReceivePort)) {
+      // A desk that does not even take the name is no better than a closed port.
+      const bool nameTaken = !sendChannel_.timedOut();
+      if (nameTaken && !connectAbandoned_ && receive->ConnectChannel(desk, kReceivePort)) {
         // Only the opening was bounded: the desk may stay silent for hours,
         // and keep-alive finds a dead link.
         receive->socket().setBound(std::nullopt);
@@ -158,7 +160,7 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
         StartLoop(std::move(receive));
         return;
       }
-      error = receive->lastError();
+      error = nameTaken ? receive->lastError() : ETIMEDOUT;
       // No half-open connection: without a receive loop the send channel is useless.
       std::lock_guard lock(connectionLock());
       sendChannel_.Close();
@@ -320,6 +322,9 @@ void ClientConnection::SendDroppable(const Bytes& message) {
 }
 
 void ClientConnection::WriteToDesk(const Bytes& message) {
+  // Lost already, the user being told (a box's own event loop may send more):
+  // no second wait for the same desk. The next opening clears it.
+  if (sendChannel_.timedOut()) return;
   const uint32_t desk = sendChannel_.deskAddress();
   if (sendChannel_.Write(message.data(), int(message.size())) >= 0) return;
   // Other failures are left to the receive channel, which sees them too.
