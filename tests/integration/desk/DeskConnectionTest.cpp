@@ -4,10 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
+#include "desk/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -61,6 +64,18 @@ class DeskConnection : public ::testing::Test {
     c->setHooks(
         {[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
     c->setUserName("Jo");
+  }
+  // A desk admitted on its control port whose host then stops answering on
+  // 7002; the connection gets `bound` for every opening.
+  std::unique_ptr<SimulatedDesk> StartDeskGoneAfterAdmission(const char* address,
+                                                             std::chrono::milliseconds bound) {
+    DeskConfig config;
+    config.receivePortOpen = false;
+    auto desk = StartDesk(address, config);
+    silentPort = std::make_unique<SilentPort>(desk->addressNet(), kReceivePort);
+    EXPECT_TRUE(silentPort->ok());
+    Reconfigure({bound});
+    return desk;
   }
   void Reconfigure(ConnectionConfig config) {
     connection = std::make_unique<ClientConnection>(target, prompter, sounds, clock, config);
@@ -116,6 +131,7 @@ class DeskConnection : public ::testing::Test {
   testing::FakeClock clock;
   std::vector<bool> cursorChanges;
   int channelsOpened = 0;
+  std::unique_ptr<SilentPort> silentPort;
   std::unique_ptr<ClientConnection> connection = std::make_unique<ClientConnection>(
       target, prompter, sounds, clock, ConnectionConfig{std::chrono::milliseconds(500)});
 };
@@ -400,12 +416,7 @@ TEST_F(DeskConnection, DeskThatStopsReadingIsLost) {
 // The receive channel of a desk host that went away after its admission:
 // the opening gives up after the bound and the user may try again.
 TEST_F(DeskConnection, SilentChannelPortEndsAfterTheBound) {
-  DeskConfig config;
-  config.receivePortOpen = false;
-  auto desk = StartDesk("127.0.9.2", config);
-  SilentPort silent(desk->addressNet(), kReceivePort);
-  ASSERT_TRUE(silent.ok());
-  Reconfigure({std::chrono::milliseconds(300)});
+  auto desk = StartDeskGoneAfterAdmission("127.0.9.2", 300ms);
   prompter.script({Answer::No});
   connection->Connect(desk->addressNet(), false);
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{
@@ -418,12 +429,7 @@ TEST_F(DeskConnection, SilentChannelPortEndsAfterTheBound) {
 // Disconnect from another thread ends an opening that waits, without the
 // retry question: nobody asked for the connection any more.
 TEST_F(DeskConnection, DisconnectEndsAWaitingOpening) {
-  DeskConfig config;
-  config.receivePortOpen = false;
-  auto desk = StartDesk("127.0.9.3", config);
-  SilentPort silent(desk->addressNet(), kReceivePort);
-  ASSERT_TRUE(silent.ok());
-  Reconfigure({std::chrono::seconds(60)});
+  auto desk = StartDeskGoneAfterAdmission("127.0.9.3", 60s);
   prompter.script({Answer::Yes});  // would retry if asked
   auto connecting = std::async(std::launch::async,
                                [&] { connection->Connect(desk->addressNet(), false); });
@@ -435,6 +441,63 @@ TEST_F(DeskConnection, DisconnectEndsAWaitingOpening) {
   EXPECT_FALSE(connection->IsConnected(false));
   EXPECT_FALSE(connection->isReceiving());
   EXPECT_EQ(desk->count("connect_request"), 1u);
+}
+
+}  // namespace
+}  // namespace deskwand
+
+namespace deskwand {
+namespace {
+
+// Holds each draw long enough for the owner of the frame buffer to go meanwhile.
+class SlowPresenter final : public ScreenPresenter {
+ public:
+  explicit SlowPresenter(ScreenPresenter& inner) : inner_(inner) {}
+  void DrawScreen() override {
+    drawing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inner_.DrawScreen();
+  }
+  std::atomic<bool> drawing{false};
+
+ private:
+  ScreenPresenter& inner_;
+};
+
+// The main window's way out: once StopReceiveLoops has returned, no loop
+// draws any more, so the painter and the frame buffer may go while the desk
+// still floods the screen (run under the asan preset).
+TEST_F(DeskConnection, NoDrawOutlivesStopReceiveLoops) {
+  auto desk = StartDesk("127.0.9.21");
+  const DeviceFacts facts = DeviceFacts::ForScale(1);
+  ViewGeometry view;
+  std::atomic<bool> deskFaceShown{true};
+  auto frame = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(facts));
+  auto painter = std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown,
+                                                 connection->screen(), frame.get(), facts, view,
+                                                 target);
+  auto slow = std::make_unique<SlowPresenter>(*painter);
+  connection->setPresenter(slow.get());
+  ConnectTo(*desk);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    ScreenImage image;
+    for (int i = 0; i < 1000 && !stop; ++i) {
+      image.fillRect(0, 0, 240, 268, ScreenImage::Rgb555(i % 32, 0, 0));
+      if (!desk->sendFullScreen(image)) break;
+      desk->waitIdle(100ms);
+    }
+  });
+  ASSERT_TRUE(Pump([&] { return slow->drawing.load(); }));
+  connection->Disconnect();
+  connection->StopReceiveLoops();
+  connection->setPresenter(nullptr);
+  slow.reset();
+  painter.reset();
+  frame.reset();
+  stop = true;
+  flood.join();
+  EXPECT_FALSE(connection->isReceiving());
 }
 
 }  // namespace
