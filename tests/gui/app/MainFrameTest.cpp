@@ -264,12 +264,18 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_TRUE(frame().desksList()->isVisible());
   EXPECT_EQ(app->connection()->screenShown.load(), 0u);
-  // WM_APP+10.
+  // WM_APP+10: nothing to say without a connection; with one, the message
+  // and the desks face again.
   app->connection()->screenShown = 1;
   Send(WM_SHOW_DESK_SCREEN);
   Send(WM_THROWN_OUT);
+  EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
+  EXPECT_FALSE(frame().desksList()->isVisible());
+  auto deskOwner = ConnectToDesk("127.0.9.22");
+  Send(WM_THROWN_OUT);
   EXPECT_EQ(LastText(), "Thrown out from current desk.");
   EXPECT_TRUE(frame().desksList()->isVisible());
+  EXPECT_FALSE(app->connection()->IsConnected(false));
 }
 
 TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
