@@ -27,7 +27,7 @@ struct ControlOutcome {
   ControlResult result = ControlResult::Done;
   // Refused: the desk's text (8-bit); what arrived when it was cut short.
   std::string reply;
-  int error = 0;      // Unreachable: errno of the connect
+  int error = 0;  // Unreachable: errno of the connect
   // The reply's length never came; the exchange went on as without a reply.
   bool replyUnreadable = false;
 };

@@ -61,8 +61,7 @@ class DeskConnection : public ::testing::Test {
     Configure(connection);
   }
   void Configure(std::unique_ptr<ClientConnection>& c) {
-    c->setHooks(
-        {[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
+    c->setHooks({[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
     c->setUserName("Jo");
   }
   // A desk admitted on its control port whose host then stops answering on
@@ -419,8 +418,8 @@ TEST_F(DeskConnection, SilentChannelPortEndsAfterTheBound) {
   auto desk = StartDeskGoneAfterAdmission("127.0.9.2", 300ms);
   prompter.script({Answer::No});
   connection->Connect(desk->addressNet(), false);
-  EXPECT_EQ(prompter.texts(), std::vector<std::string>{
-                                  "Connection to 127.0.9.2 failed (errno. 110). Try again?"});
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"Connection to 127.0.9.2 failed (errno. 110). Try again?"});
   EXPECT_FALSE(connection->IsConnected(false));
   EXPECT_FALSE(connection->isReceiving());
   EXPECT_TRUE(desk->waitForEvent("disconnect_notice", 5s));
@@ -431,8 +430,8 @@ TEST_F(DeskConnection, SilentChannelPortEndsAfterTheBound) {
 TEST_F(DeskConnection, DisconnectEndsAWaitingOpening) {
   auto desk = StartDeskGoneAfterAdmission("127.0.9.3", 60s);
   prompter.script({Answer::Yes});  // would retry if asked
-  auto connecting = std::async(std::launch::async,
-                               [&] { connection->Connect(desk->addressNet(), false); });
+  auto connecting =
+      std::async(std::launch::async, [&] { connection->Connect(desk->addressNet(), false); });
   auto connected = [&] { return connecting.wait_for(0ms) == std::future_status::ready; };
   ASSERT_TRUE(Pump([&] { return desk->count("user_name") == 1; }));
   connection->Disconnect();
@@ -473,9 +472,9 @@ TEST_F(DeskConnection, NoDrawOutlivesStopReceiveLoops) {
   ViewGeometry view;
   std::atomic<bool> deskFaceShown{true};
   auto frame = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(facts));
-  auto painter = std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown,
-                                                 connection->screen(), frame.get(), facts, view,
-                                                 target);
+  auto painter =
+      std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown, connection->screen(),
+                                      frame.get(), facts, view, target);
   auto slow = std::make_unique<SlowPresenter>(*painter);
   connection->setPresenter(slow.get());
   ConnectTo(*desk);

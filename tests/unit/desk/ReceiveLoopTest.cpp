@@ -84,7 +84,7 @@ TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
   std::vector<std::pair<uint32_t, uint64_t>> seen;
   for (auto& m : target.handled()) seen.push_back({m.id, m.wParam});
   std::vector<std::pair<uint32_t, uint64_t>> expected = {
-      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5}, {WM_CURSOR_RESOLUTION, 7},
+      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5},   {WM_CURSOR_RESOLUTION, 7},
       {WM_LOGIN_STATE, 1}, {WM_CONNECTION_LOST, kDesk}, {WM_LOGIN_STATE, 0}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(connection->cursorOption, 2u);
