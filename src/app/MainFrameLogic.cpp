@@ -204,6 +204,8 @@ void MainFrameLogic::ConnectionLost(uint32_t addressNetworkOrder) {
 }
 
 void MainFrameLogic::ThrownOut() {
+  // Already ended (by an earlier Thrown-out, the user or a loss): nothing to tell.
+  if (!desk_.IsConnected(false)) return;
   desk_.Disconnect();
   prompter_.ask(Prompt{"Thrown out from current desk.", "Deskwand", Buttons::Ok, Icon::None,
                        prompter_.errorBoxOwner()});

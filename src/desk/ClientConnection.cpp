@@ -48,24 +48,34 @@ ClientConnection::ClientConnection(MessageTarget& mainWindow, Prompter& prompter
       config_(config),
       signal_(screenShown, mainWindow),
       presenter_(&signal_),
-      receiveChannel_(std::make_shared<DeskChannel>()) {}
+      receiveChannel_(std::make_shared<DeskChannel>()) {
+  // A desk that stops reading must not hold the UI thread for good.
+  sendChannel_.socket().setBound(config_.controlBound);
+}
 
 ClientConnection::~ClientConnection() {
-  std::vector<std::shared_ptr<DeskChannel>> channels;
+  StopReceiveLoops();
+  sendChannel_.Close();
+}
+
+void ClientConnection::StopReceiveLoops() {
+  std::list<std::unique_ptr<ReceiveLoop>> stopping;
   {
     std::lock_guard lock(loopsLock_);
-    for (auto& loop : loops_) {
-      loop->stopReceiving = 1;
-      channels.push_back(loop->channel);
+    for (auto it = loops_.begin(); it != loops_.end();) {
+      (*it)->stopReceiving = 1;
+      // A loop never joins itself; it is stopped and left to the destructor.
+      if ((*it)->thread.get_id() == std::this_thread::get_id()) {
+        ++it;
+      } else {
+        stopping.splice(stopping.end(), loops_, it++);
+      }
     }
     current_ = nullptr;
   }
-  for (auto& channel : channels) channel->Close();
-  sendChannel_.Close();
-  for (auto& loop : loops_) {
-    if (loop->thread.joinable() && loop->thread.get_id() != std::this_thread::get_id()) {
-      loop->thread.join();
-    }
+  for (auto& loop : stopping) loop->channel->Close();
+  for (auto& loop : stopping) {
+    if (loop->thread.joinable()) loop->thread.join();
   }
 }
 
@@ -117,17 +127,31 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
   // The retry question repeats the whole attempt until it succeeds or the user says No.
   for (;;) {
     WaitCursor cursor(hooks_.waitCursor);
+    connectAbandoned_ = false;
     if (!ControlRequest(desk, kConnectRequest)) return;
 
     int error = 0;
-    if (sendChannel_.ConnectChannel(desk, kSendPort)) {
+    auto receive = std::make_shared<DeskChannel>();
+    // A desk host gone since its admission drops our SYNs: each opening is
+    // bounded, and Disconnect on another thread ends it sooner.
+    receive->socket().setBound(config_.controlBound);
+    {
+      std::lock_guard lock(connectionLock());
+      connecting_ = receive;
+    }
+    if (!connectAbandoned_ && sendChannel_.ConnectChannel(desk, kSendPort)) {
+      if (config_.sendBufferBytes > 0) sendChannel_.socket().SetSendBuffer(config_.sendBufferBytes);
       SendText(sendChannel_, userName());
-      auto receive = std::make_shared<DeskChannel>();
-      if (receive->ConnectChannel(desk, kReceivePort)) {
-        // The desk may stay silent for hours; keep-alive finds a dead link.
+      // A desk that does not even take the name is no better than a closed port.
+      const bool nameTaken = !sendChannel_.timedOut();
+      if (nameTaken && !connectAbandoned_ && receive->ConnectChannel(desk, kReceivePort)) {
+        // Only the opening was bounded: the desk may stay silent for hours,
+        // and keep-alive finds a dead link.
+        receive->socket().setBound(std::nullopt);
         receive->socket().SetKeepAlive(true);
         {
           std::lock_guard lock(connectionLock());
+          connecting_.reset();
           std::ranges::fill(screen_.pixels(), uint16_t{0});
           receiveChannel_ = receive;
         }
@@ -136,16 +160,20 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
         StartLoop(std::move(receive));
         return;
       }
-      error = receive->lastError();
+      error = nameTaken ? receive->lastError() : ETIMEDOUT;
       // No half-open connection: without a receive loop the send channel is useless.
       std::lock_guard lock(connectionLock());
       sendChannel_.Close();
     } else {
       error = sendChannel_.lastError();
     }
+    {
+      std::lock_guard lock(connectionLock());
+      connecting_.reset();
+    }
 
     ControlRequest(desk, kDisconnectNotice);
-    if (quiet) return;
+    if (quiet || connectAbandoned_) return;
     std::string question =
         Format("Connection to %s failed (errno. %d). Try again?", IpToText(desk), error);
     if (prompter_.ask({question, "Connect", Buttons::YesNo, Icon::None,
@@ -168,11 +196,17 @@ void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
     if (caller && current_ != caller) return;
     loop = current_;
     if (loop) loop->stopReceiving = 1;
+    // Under loopsLock_, so a Connect on another thread either sees it before
+    // it starts its loop or has started it as current_ above.
+    connectAbandoned_ = true;
   }
   uint32_t shown = screenShown.exchange(0);
   {
     std::lock_guard lock(connectionLock());
     if (receiveChannel_->isOpen()) receiveChannel_->Close();
+    // Wakes a Connect of another thread that waits for a channel to open.
+    if (connecting_) connecting_->Close();
+    if (!sendChannel_.isOpen()) sendChannel_.Close();
   }
   clock_.sleep(kDisconnectPause);
   const uint32_t desk = sendChannel_.deskAddress();
@@ -211,6 +245,8 @@ void ClientConnection::StartLoop(std::shared_ptr<DeskChannel> receiveChannel) {
   loop->channel = std::move(receiveChannel);
   ReceiveLoop* raw = loop.get();
   std::lock_guard lock(loopsLock_);
+  // Disconnected from another thread meanwhile, which closed the channel.
+  if (connectAbandoned_) return;
   if (current_) {
     current_->stopReceiving = 1;
     if (current_->channel != raw->channel) current_->channel->Close();
@@ -269,6 +305,8 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
            "Connect");
       return false;
     case ControlResult::NoAnswer:
+      // Only the user's own request is worth a word; a notice just ends.
+      if (code != kConnectRequest) return false;
       Tell(Format("Desk %s does not answer.", IpToText(desk)), "Connect");
       return false;
   }
@@ -280,7 +318,29 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
 void ClientConnection::SendDroppable(const Bytes& message) {
   // Pen and keys never make the UI wait: what the socket cannot take now is dropped.
   if (!sendChannel_.socket().WaitWritable(std::chrono::milliseconds(0))) return;
-  sendChannel_.Write(message.data(), int(message.size()));
+  WriteToDesk(message);
+}
+
+void ClientConnection::WriteToDesk(const Bytes& message) {
+  // Lost already, the user being told (a box's own event loop may send more):
+  // no second wait for the same desk. The next opening clears it.
+  if (sendChannel_.timedOut()) return;
+  const uint32_t desk = sendChannel_.deskAddress();
+  if (sendChannel_.Write(message.data(), int(message.size())) >= 0) return;
+  // Other failures are left to the receive channel, which sees them too.
+  if (sendChannel_.timedOut() && desk != kNoDesk) LoseDesk(desk);
+}
+
+void ClientConnection::LoseDesk(uint32_t desk) {
+  {
+    std::lock_guard lock(loopsLock_);
+    // The loop found the end first (a loss or Thrown-out); it tells the user.
+    if (current_ && current_->stopReceiving.exchange(1) != 0) return;
+  }
+  // As the receive loop reports a loss: the user sees it, then the list, then
+  // the connection ends.
+  mainWindow_.send({WM_CONNECTION_LOST, desk, 0, {}});
+  Disconnect();
 }
 
 void ClientConnection::SendKey(uint16_t code, uint8_t kind) {
@@ -310,8 +370,7 @@ void ClientConnection::SendRefresh() {
 
 void ClientConnection::SendButton(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
                                   uint8_t reserved) {
-  Bytes message = BuildButtonMessage(down, held, keyCode, repeat, reserved);
-  sendChannel_.Write(message.data(), int(message.size()));
+  WriteToDesk(BuildButtonMessage(down, held, keyCode, repeat, reserved));
 }
 
 }  // namespace deskwand

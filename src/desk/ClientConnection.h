@@ -34,8 +34,12 @@
 namespace deskwand {
 
 struct ConnectionConfig {
-  // Bound on the connect and on each read and write of a control exchange.
+  // Bound on every connect to a desk port, on each read and write of a
+  // control exchange and on each write on the send channel.
   std::chrono::milliseconds controlBound{5000};
+  // SO_SNDBUF of the send channel; 0 keeps the system's. Tests make it small
+  // so that a desk that stops reading is found out after a few writes.
+  int sendBufferBytes = 0;
 };
 
 // Main-window effects of Connect that are calls, not messages (Connect runs on
@@ -52,6 +56,10 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // Stops and joins every receive loop. The main window must still answer
   // sent messages (or its target must refuse them) while this runs.
   ~ClientConnection() override;
+  // Stops and joins every receive loop now (UI thread, window being
+  // destroyed), so none draws into what the window owns once this returns.
+  // Same condition on sent messages as the destructor.
+  void StopReceiveLoops();
   ClientConnection(const ClientConnection&) = delete;
   ClientConnection& operator=(const ClientConnection&) = delete;
 
@@ -63,7 +71,8 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // quiet: a reconnection by the program itself: no questions, no retry
   // question, screenShown left alone.
   void Connect(uint32_t deskAddressNetworkOrder, bool quiet) override;
-  // Harmless when nothing is connected. UI or receive thread.
+  // Harmless when nothing is connected. UI or receive thread; from another
+  // thread it also ends a Connect that waits for a channel to open.
   void Disconnect() override;
   // True while the send channel is open; else optionally "No connection to host!".
   bool IsConnected(bool showMessage) override;
@@ -81,7 +90,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   void SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down) override;
   void SendCursorOption();
   void SendRefresh() override;
-  // Waits as long as the send channel needs; no drop rule.
+  // No drop rule: waits up to the bound for the send channel. Every write on
+  // the send channel that the bound ends loses the desk, as a broken receive
+  // channel does ("Lost connection to host %s.", then Disconnect).
   void SendButton(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
                   uint8_t reserved) override;
 
@@ -115,6 +126,8 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // it reads, which stays alive as long as the loop.
   struct ReceiveLoop {
     std::shared_ptr<DeskChannel> channel;
+    // Set once whoever ends this loop's connection has claimed it: Disconnect,
+    // the loop on a loss or Thrown-out, the UI thread on a lost send channel.
     std::atomic<uint32_t> stopReceiving{0};
     std::atomic<bool> finished{false};
     std::thread thread;
@@ -131,6 +144,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // Joins loops that have ended; never the calling thread's own.
   void ReapLoops();
   void SendDroppable(const Bytes& message);
+  void WriteToDesk(const Bytes& message);
+  // The send channel's bound expired: the desk is gone (UI thread).
+  void LoseDesk(uint32_t desk);
   void Tell(const std::string& text, const char* caption);
 
   MessageTarget& mainWindow_;
@@ -148,6 +164,10 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // Replaced by each Connect; each loop keeps its own, so an old loop can
   // never read a newer connection's channel.
   std::shared_ptr<DeskChannel> receiveChannel_;
+  // The receive channel while Connect opens it; Disconnect closes it.
+  std::shared_ptr<DeskChannel> connecting_;
+  // Set by Disconnect: the Connect under way gives up without a question.
+  std::atomic<bool> connectAbandoned_{false};
   std::string userName_;
 
   // Receive loops: the current one and those that have ended but are not

@@ -35,13 +35,14 @@ ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
   ControlOutcome outcome;
   if (code == kConnectRequest) {
     ReceivedText reply = ReceiveText(channel_);
-    if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
-    outcome.replyUnreadable = reply.lengthMissing;
-    if (reply.text && !reply.text->empty()) {
+    // A text that was announced is a refusal, however little of it came.
+    if (reply.cutShort || (reply.text && !reply.text->empty())) {
       outcome.result = ControlResult::Refused;
       outcome.reply = std::move(*reply.text);
       return outcome;
     }
+    if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
+    outcome.replyUnreadable = reply.lengthMissing;
   }
   const bool admitted = code == kConnectRequest;
   mainWindow_.send({WM_DESK_LINK, desk, admitted ? 1 : 0, {}});

@@ -25,8 +25,9 @@ enum class ControlResult {
 
 struct ControlOutcome {
   ControlResult result = ControlResult::Done;
-  std::string reply;  // Refused: the desk's text (8-bit), never empty
-  int error = 0;      // Unreachable: errno of the connect
+  // Refused: the desk's text (8-bit); what arrived when it was cut short.
+  std::string reply;
+  int error = 0;  // Unreachable: errno of the connect
   // The reply's length never came; the exchange went on as without a reply.
   bool replyUnreadable = false;
 };

@@ -45,6 +45,13 @@ int DeskChannel::Read(void* buffer, int n) {
   return socket_.ReceiveAll(buffer, n);
 }
 
+int DeskChannel::ReadUpTo(void* buffer, int n) {
+  if (!open_) return 0;
+  int arrived = 0;
+  socket_.ReceiveAll(buffer, n, &arrived);
+  return arrived;
+}
+
 int DeskChannel::Write(const void* bytes, int n) {
   if (!open_) return -1;
   return socket_.SendAll(bytes, n);

@@ -30,6 +30,8 @@ class DeskChannel final : public DeskStream {
   // -1 when not open; else the socket's all-or-nothing transfer.
   int Read(void* buffer, int n) override;
   int Write(const void* bytes, int n) override;
+  // Like Read, but returns how many bytes arrived (n, or fewer on failure).
+  int ReadUpTo(void* buffer, int n);
 
   bool isOpen() const { return open_.load(); }
   // Network byte order; kNoDesk when closed.

@@ -27,9 +27,10 @@ ReceivedText ReceiveText(DeskChannel& channel) {
       break;
   }
   std::string text(size_t(length), '\0');
-  // Characters that never arrived are no text, not a row of zeros.
-  if (channel.Read(text.data(), length) != length) return {};
-  return {std::move(text)};
+  // Characters that never arrived are left out, not shown as a row of zeros.
+  const int arrived = channel.ReadUpTo(text.data(), length);
+  text.resize(size_t(arrived));
+  return {std::move(text), false, arrived != length};
 }
 
 }  // namespace deskwand

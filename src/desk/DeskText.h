@@ -12,9 +12,12 @@ namespace deskwand {
 void SendText(DeskChannel& channel, const std::optional<std::string>& text8);
 
 struct ReceivedText {
-  std::optional<std::string> text;  // 8-bit; none when absent, too long or cut short
+  // 8-bit; none when absent or too long. Cut short: what arrived.
+  std::optional<std::string> text;
   // The length itself never came, for a reason other than the channel's bound.
   bool lengthMissing = false;
+  // Fewer characters came than the length announced.
+  bool cutShort = false;
 };
 // A length above kMaxTextLength closes the channel: what follows it cannot be
 // told apart from the text.

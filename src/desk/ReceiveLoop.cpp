@@ -34,7 +34,7 @@ int32_t FaultCode(std::exception_ptr fault) {
 // holds connectionLock.
 class ClientConnection::Reactions final : public CommandHandler {
  public:
-  explicit Reactions(ClientConnection& connection) : c_(connection) {}
+  Reactions(ClientConnection& connection, ReceiveLoop& loop) : c_(connection), loop_(loop) {}
 
   void Beep(uint8_t sound) override {
     if (sound == 0) c_.sounds_.play(Sound::Exclamation);
@@ -56,13 +56,17 @@ class ClientConnection::Reactions final : public CommandHandler {
   void CursorResolution(uint8_t resolution) override {
     c_.mainWindow_.post({WM_CURSOR_RESOLUTION, resolution, 0, {}});
   }
+  // Ends the loop: the desk has ended the connection, and whatever it sends
+  // after that must not pile up more messages for the user.
   void ThrownOut() override {
+    if (loop_.stopReceiving.exchange(1) != 0) return;
     c_.screenShown = 0;
     c_.mainWindow_.post({WM_THROWN_OUT, 0, 0, {}});
   }
 
  private:
   ClientConnection& c_;
+  ReceiveLoop& loop_;
 };
 
 void ClientConnection::Fault(const char* text8, int32_t code) {
@@ -82,14 +86,18 @@ void ClientConnection::RcvMessageGuarded(ReceiveLoop& loop) {
 }
 
 // Receive thread. Ends when its stop flag is set (Disconnect closed the
-// channel) or the channel fails, which is reported and then disconnected.
+// channel, or the desk threw us out) or the channel fails, which is reported
+// and then disconnected.
 void ClientConnection::RcvMessage(ReceiveLoop& loop) {
   DeskChannel& channel = *loop.channel;
-  Reactions reactions(*this);
+  Reactions reactions(*this, loop);
   auto reader = std::make_unique<CommandReader>(channel, reactions);
   while (loop.stopReceiving == 0) {
     if (reader->ReadCommand()) continue;
-    if (loop.stopReceiving != 0 || channel.deskAddress() == kNoDesk) continue;
+    // The flag is the claim to end the connection: a Disconnect, or the UI
+    // thread losing the send channel, may have taken it first. A channel
+    // without its desk was closed by this side.
+    if (loop.stopReceiving.exchange(1) != 0 || channel.deskAddress() == kNoDesk) continue;
     // Sent, not posted: the user sees the loss before anything is torn down.
     mainWindow_.send({WM_CONNECTION_LOST, channel.deskAddress(), 0, {}});
     DisconnectLoop(&loop);

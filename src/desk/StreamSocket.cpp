@@ -108,6 +108,11 @@ void StreamSocket::SetKeepAlive(bool on) {
   SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, 6);
 }
 
+void StreamSocket::SetSendBuffer(int bytes) {
+  int fd = handle_;
+  if (fd != -1) SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
 int StreamSocket::ConnectTo(const sockaddr_in& address) {
   timedOut_ = false;
   int fd = handle_;
@@ -242,11 +247,18 @@ int StreamSocket::SendAll(const void* bytes, int n) {
   return sent;
 }
 
-int StreamSocket::ReceiveAll(void* buffer, int n) {
+int StreamSocket::ReceiveAll(void* buffer, int n, int* arrived) {
   timedOut_ = false;
   auto* data = static_cast<uint8_t*>(buffer);
   uint64_t generation = generation_;
   int got = 0;
+  struct Tally {
+    int* out;
+    const int& got;
+    ~Tally() {
+      if (out) *out = got;
+    }
+  } tally{arrived, got};
   // Bytes that have already arrived are taken without a readiness wait first:
   // a screen update arrives in a few large pieces, each a wait fewer.
   bool waitFirst = false;

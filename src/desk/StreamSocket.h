@@ -32,7 +32,8 @@ class StreamSocket {
   int ConnectTo(const sockaddr_in& address);
   // n, or -1 on failure (closed, error, end of stream, bound expired).
   int SendAll(const void* bytes, int n);
-  int ReceiveAll(void* buffer, int n);
+  // `arrived`, when given, gets the number of bytes in `buffer` also on failure.
+  int ReceiveAll(void* buffer, int n, int* arrived = nullptr);
   // Readiness waits. Without a time-out they wait without limit.
   bool WaitReadable(Bound timeout = std::nullopt);
   bool WaitWritable(Bound timeout = std::nullopt);
@@ -41,6 +42,8 @@ class StreamSocket {
   void SetLinger(bool on);
   // TCP keep-alive probes, for a channel that may stay silent for hours.
   void SetKeepAlive(bool on);
+  // SO_SNDBUF in bytes.
+  void SetSendBuffer(int bytes);
 
   // A bound on the connect and on every wait of SendAll/ReceiveAll; none by
   // default. When it expires the operation fails and timedOut() turns true.

@@ -114,6 +114,11 @@ bool SimulatedDesk::start(std::string* error) {
   if (!controlListener_) return fail(why);
   sendListener_ = ListenTcp(addressNet_, kSendPort, why);
   if (!sendListener_) return fail(why);
+  if (!config_.readSendChannel) {
+    // Inherited by the accepted socket: a hung desk's buffer fills after a few bytes.
+    int small = 1024;
+    setsockopt(sendListener_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  }
   if (receivePortOpen_) {
     receiveListener_ = ListenTcp(addressNet_, kReceivePort, why);
     if (!receiveListener_) return fail(why);
@@ -282,6 +287,11 @@ void SimulatedDesk::handleSendChannel(int fd) {
   auto ended = [&](IoResult r) {
     record(Event("send_channel_closed").add("result", ResultName(r)));
   };
+  if (!config_.readSendChannel) {
+    record(Event("send_channel_unread"));
+    WaitReadable(stop_.fd(), -1, -1);
+    return;
+  }
   uint8_t len4[4];
   IoResult r = ReadExact(fd, len4, 4, stop_.fd(), -1);
   if (r != IoResult::ok) return ended(r);

@@ -62,6 +62,7 @@ struct DeskConfig {
   ControlReply reply = ControlReply::Admit();
   bool stallControl = false;           // accept on 7003, read the code, never answer
   bool receivePortOpen = true;         // false: nothing listens on 7002
+  bool readSendChannel = true;         // false: 7001 accepts, then never reads (a hung desk)
   uint32_t confirmation = 0x0DE5C0DE;  // the 4-byte value the handheld must echo
   int controlTimeoutMs = 5000;         // bound on each read of the control exchange
   std::vector<EventListener> listeners;

@@ -511,6 +511,9 @@ void CMainFrame::DestroyWindow() {
     deps_.boxes->refuseWorkerBoxes();
   }
   logic_->DestroyWindow();
+  // A loop may still be drawing into frame_ through painter_, both about to
+  // go. The target refuses the loops' messages by now, so they end promptly.
+  deps_.connection.StopReceiveLoops();
   deps_.connection.setPresenter(nullptr);
   frame_->setChangedCallback({});
   deps_.timers.killAll();

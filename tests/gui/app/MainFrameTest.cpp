@@ -15,8 +15,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "desk-sim/SimulatedDesk.h"
 #include "discovery/qt/CDesksList.h"
@@ -85,6 +87,17 @@ class AppTest : public ::testing::Test {
     return focus ? focus : &frame();
   }
 
+  // A simulated desk on `address`, connected, its receive channel open.
+  std::unique_ptr<desksim::SimulatedDesk> ConnectToDesk(const char* address) {
+    desksim::DeskConfig config;
+    config.address = address;
+    auto desk = std::make_unique<desksim::SimulatedDesk>(config);
+    std::string error;
+    EXPECT_TRUE(desk->start(&error)) << error;
+    app->connection()->Connect(desk->addressNet(), false);
+    EXPECT_TRUE(desk->waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+    return desk;
+  }
   void TearDown() override { app.reset(); }
   std::string settingsPath;  // empty: a fresh file in `dir`
 
@@ -251,12 +264,18 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_TRUE(frame().desksList()->isVisible());
   EXPECT_EQ(app->connection()->screenShown.load(), 0u);
-  // WM_APP+10.
+  // WM_APP+10: nothing to say without a connection; with one, the message
+  // and the desks face again.
   app->connection()->screenShown = 1;
   Send(WM_SHOW_DESK_SCREEN);
   Send(WM_THROWN_OUT);
+  EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
+  EXPECT_FALSE(frame().desksList()->isVisible());
+  auto deskOwner = ConnectToDesk("127.0.9.22");
+  Send(WM_THROWN_OUT);
   EXPECT_EQ(LastText(), "Thrown out from current desk.");
   EXPECT_TRUE(frame().desksList()->isVisible());
+  EXPECT_FALSE(app->connection()->IsConnected(false));
 }
 
 TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
@@ -338,13 +357,8 @@ TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
 TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   ASSERT_TRUE(Start());
   frame().show();
-  desksim::DeskConfig config;
-  config.address = "127.0.5.61";
-  desksim::SimulatedDesk desk(config);
-  std::string error;
-  ASSERT_TRUE(desk.start(&error)) << error;
-  app->connection()->Connect(desk.addressNet(), false);
-  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  auto deskOwner = ConnectToDesk("127.0.5.61");
+  desksim::SimulatedDesk& desk = *deskOwner;
   Send(WM_SHOW_DESK_SCREEN);
   auto pens = [&] {
     std::vector<int64_t> actions;
@@ -367,6 +381,29 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(pens(), (std::vector<int64_t>{2, 1, 4, 2, 0x104}));
   app->connection()->Disconnect();
+}
+
+// The window and its frame buffer go while a desk floods screen updates: no
+// receive loop may still draw into them (run under the asan preset too).
+TEST_F(AppTest, ClosingWhileTheDeskFloodsTheScreenDrawsIntoNothingGone) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  auto deskOwner = ConnectToDesk("127.0.9.20");
+  desksim::SimulatedDesk& desk = *deskOwner;
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    desksim::ScreenImage image;
+    for (int i = 0; i < 5000 && !stop; ++i) {
+      image.fillRect(0, 0, 240, 268, desksim::ScreenImage::Rgb555(i % 32, 0, 31 - i % 32));
+      if (!desk.sendFullScreen(image)) break;
+      desk.waitIdle(std::chrono::milliseconds(100));
+    }
+  });
+  EXPECT_TRUE(SpinUntil([&] { return desk.count("ack") >= 5; }));
+  app.reset();  // the program's own order of destruction
+  stop = true;
+  flood.join();
+  desk.stop();
 }
 
 // Without a settings file the sheet still opens; what the user sets there is

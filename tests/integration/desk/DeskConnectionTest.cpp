@@ -1,10 +1,16 @@
 // ClientConnection against the desk simulator on loopback addresses.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
+#include "desk/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -21,13 +27,58 @@ using desksim::DeskEvent;
 using desksim::ScreenImage;
 using desksim::SimulatedDesk;
 
+// A port on a desk host that has gone: SYNs get no answer. A listener whose
+// accept queue is full drops them (Linux), so loopback can play it.
+class SilentPort {
+ public:
+  SilentPort(uint32_t addressNet, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = addressNet;
+    int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ok_ = bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          listen(listener_, 0) == 0 &&
+          connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~SilentPort() {
+    close(filler_);
+    close(listener_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool ok_ = false;
+};
+
 class DeskConnection : public ::testing::Test {
  protected:
   void SetUp() override {
     target.bindToCurrentThread();
-    connection->setHooks(
-        {[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
-    connection->setUserName("Jo");
+    Configure(connection);
+  }
+  void Configure(std::unique_ptr<ClientConnection>& c) {
+    c->setHooks({[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
+    c->setUserName("Jo");
+  }
+  // A desk admitted on its control port whose host then stops answering on
+  // 7002; the connection gets `bound` for every opening.
+  std::unique_ptr<SimulatedDesk> StartDeskGoneAfterAdmission(const char* address,
+                                                             std::chrono::milliseconds bound) {
+    DeskConfig config;
+    config.receivePortOpen = false;
+    auto desk = StartDesk(address, config);
+    silentPort = std::make_unique<SilentPort>(desk->addressNet(), kReceivePort);
+    EXPECT_TRUE(silentPort->ok());
+    Reconfigure({bound});
+    return desk;
+  }
+  void Reconfigure(ConnectionConfig config) {
+    connection = std::make_unique<ClientConnection>(target, prompter, sounds, clock, config);
+    Configure(connection);
   }
   void TearDown() override {
     // Ends every loop while this thread still answers the loop's messages.
@@ -79,6 +130,7 @@ class DeskConnection : public ::testing::Test {
   testing::FakeClock clock;
   std::vector<bool> cursorChanges;
   int channelsOpened = 0;
+  std::unique_ptr<SilentPort> silentPort;
   std::unique_ptr<ClientConnection> connection = std::make_unique<ClientConnection>(
       target, prompter, sounds, clock, ConnectionConfig{std::chrono::milliseconds(500)});
 };
@@ -322,6 +374,129 @@ TEST_F(DeskConnection, BadInputEndsAsALoss) {
   ASSERT_TRUE(Pump([&] { return !connection->isReceiving(); }));
   EXPECT_TRUE(Messages(WM_SHOW_DESK_SCREEN).empty());
   EXPECT_EQ(connection->terminating, 0u);
+}
+
+}  // namespace
+}  // namespace deskwand
+
+namespace deskwand {
+namespace {
+
+// A desk that stops reading its send channel is a lost desk: pen moves are
+// dropped as ever, but a button waits only for the bound and then the
+// connection ends as a broken receive channel ends it.
+TEST_F(DeskConnection, DeskThatStopsReadingIsLost) {
+  DeskConfig config;
+  config.readSendChannel = false;
+  auto desk = StartDesk("127.0.9.1", config);
+  Reconfigure({std::chrono::milliseconds(300), 4096});
+  ConnectTo(*desk);
+  ASSERT_TRUE(desk->waitForEvent("send_channel_unread", 5s));
+  for (int i = 0; i < 20000; ++i) connection->SendPen(1, 2, kPenMove);
+  EXPECT_TRUE(connection->IsConnected(false)) << "pen moves that do not fit are dropped";
+  EXPECT_TRUE(Messages(WM_CONNECTION_LOST).empty());
+
+  for (int i = 0; i < 5000 && connection->IsConnected(false); ++i) {
+    connection->SendButton(0, 0, kButtonView, 0, 0);
+  }
+  EXPECT_FALSE(connection->IsConnected(false));
+  EXPECT_FALSE(connection->isReceiving());
+  auto lost = Messages(WM_CONNECTION_LOST);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].wParam, desk->addressNet());
+  EXPECT_TRUE(desk->waitForEvent("disconnect_notice", 5s));
+  target.pumpFor(std::chrono::milliseconds(200));  // the ended loop reports nothing more
+  ASSERT_FALSE(Messages(WM_LOGIN_STATE).empty());
+  EXPECT_EQ(Messages(WM_LOGIN_STATE).back().wParam, 0u);
+  EXPECT_EQ(Messages(WM_CONNECTION_LOST).size(), 1u);
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+// The receive channel of a desk host that went away after its admission:
+// the opening gives up after the bound and the user may try again.
+TEST_F(DeskConnection, SilentChannelPortEndsAfterTheBound) {
+  auto desk = StartDeskGoneAfterAdmission("127.0.9.2", 300ms);
+  prompter.script({Answer::No});
+  connection->Connect(desk->addressNet(), false);
+  EXPECT_EQ(prompter.texts(),
+            std::vector<std::string>{"Connection to 127.0.9.2 failed (errno. 110). Try again?"});
+  EXPECT_FALSE(connection->IsConnected(false));
+  EXPECT_FALSE(connection->isReceiving());
+  EXPECT_TRUE(desk->waitForEvent("disconnect_notice", 5s));
+}
+
+// Disconnect from another thread ends an opening that waits, without the
+// retry question: nobody asked for the connection any more.
+TEST_F(DeskConnection, DisconnectEndsAWaitingOpening) {
+  auto desk = StartDeskGoneAfterAdmission("127.0.9.3", 60s);
+  prompter.script({Answer::Yes});  // would retry if asked
+  auto connecting =
+      std::async(std::launch::async, [&] { connection->Connect(desk->addressNet(), false); });
+  auto connected = [&] { return connecting.wait_for(0ms) == std::future_status::ready; };
+  ASSERT_TRUE(Pump([&] { return desk->count("user_name") == 1; }));
+  connection->Disconnect();
+  ASSERT_TRUE(Pump(connected));
+  EXPECT_TRUE(prompter.transcript().empty());
+  EXPECT_FALSE(connection->IsConnected(false));
+  EXPECT_FALSE(connection->isReceiving());
+  EXPECT_EQ(desk->count("connect_request"), 1u);
+}
+
+}  // namespace
+}  // namespace deskwand
+
+namespace deskwand {
+namespace {
+
+// Holds each draw long enough for the owner of the frame buffer to go meanwhile.
+class SlowPresenter final : public ScreenPresenter {
+ public:
+  explicit SlowPresenter(ScreenPresenter& inner) : inner_(inner) {}
+  void DrawScreen() override {
+    drawing = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    inner_.DrawScreen();
+  }
+  std::atomic<bool> drawing{false};
+
+ private:
+  ScreenPresenter& inner_;
+};
+
+// The main window's way out: once StopReceiveLoops has returned, no loop
+// draws any more, so the painter and the frame buffer may go while the desk
+// still floods the screen (run under the asan preset).
+TEST_F(DeskConnection, NoDrawOutlivesStopReceiveLoops) {
+  auto desk = StartDesk("127.0.9.21");
+  const DeviceFacts facts = DeviceFacts::ForScale(1);
+  ViewGeometry view;
+  std::atomic<bool> deskFaceShown{true};
+  auto frame = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(facts));
+  auto painter =
+      std::make_unique<ScreenPainter>(connection->screenShown, deskFaceShown, connection->screen(),
+                                      frame.get(), facts, view, target);
+  auto slow = std::make_unique<SlowPresenter>(*painter);
+  connection->setPresenter(slow.get());
+  ConnectTo(*desk);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    ScreenImage image;
+    for (int i = 0; i < 1000 && !stop; ++i) {
+      image.fillRect(0, 0, 240, 268, ScreenImage::Rgb555(i % 32, 0, 0));
+      if (!desk->sendFullScreen(image)) break;
+      desk->waitIdle(100ms);
+    }
+  });
+  ASSERT_TRUE(Pump([&] { return slow->drawing.load(); }));
+  connection->Disconnect();
+  connection->StopReceiveLoops();
+  connection->setPresenter(nullptr);
+  slow.reset();
+  painter.reset();
+  frame.reset();
+  stop = true;
+  flood.join();
+  EXPECT_FALSE(connection->isReceiving());
 }
 
 }  // namespace

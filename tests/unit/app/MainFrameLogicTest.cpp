@@ -248,10 +248,11 @@ TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
                                                "ScrollUp", "ScrollDown", "HideDeskList", "Close"}));
 }
 
-TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheList) {
+TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheListOnce) {
   screenShown = 1;
   view.listVisible = false;
   Message(WM_THROWN_OUT);
+  Message(WM_THROWN_OUT);  // queued before the first one ended the connection
   EXPECT_EQ(journal, (std::vector<std::string>{"Disconnect", "ShowDeskList"}));
   EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Thrown out from current desk."});
   EXPECT_EQ(screenShown.load(), 0u);

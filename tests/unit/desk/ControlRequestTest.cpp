@@ -97,6 +97,32 @@ TEST_F(ControlRequest, RefusalShowsTheDesksTextOnly) {
   EXPECT_TRUE(Links().empty());
 }
 
+// A text that was announced refuses, however little of it came: the desk
+// hanging up or falling silent in the middle of its text is no admission.
+TEST_F(ControlRequest, CutShortRefusalShowsWhatArrived) {
+  const Bytes reply = {5, 0, 0, 0, 'a', 'b'};  // 5 announced, 2 sent
+  struct Case {
+    const char* address;
+    bool hangUp;
+  };
+  for (const Case& c : {Case{"127.0.9.10", true}, Case{"127.0.9.11", false}}) {
+    Listener listener(c.address, kControlPort);
+    ASSERT_TRUE(listener.ok());
+    auto desk = std::async(std::launch::async, [&] {
+      int fd = listener.accept();
+      testing::ReadBytes(fd, 4);
+      testing::WriteBytes(fd, reply);
+      if (!c.hangUp) testing::PeerClosed(fd, 3s);  // silent until the handheld gives up
+      close(fd);
+    });
+    EXPECT_FALSE(connection->ControlRequest(Ip(c.address), kConnectRequest)) << c.address;
+    desk.get();
+  }
+  EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"ab", "ab"}));
+  EXPECT_EQ(prompter.transcript().at(0).caption, "Deskwand");
+  EXPECT_TRUE(Links().empty()) << "never marked as connected";
+}
+
 TEST_F(ControlRequest, OverlongReplyClosesTheChannelAndStillAdmits) {
   Listener listener("127.0.1.13", kControlPort);
   Bytes reply = {0x01, 0x02, 0, 0};  // 513
@@ -146,6 +172,14 @@ TEST_F(ControlRequest, StalledDeskEndsAfterTheBound) {
   EXPECT_EQ(prompts[0].text, "Desk 127.0.1.17 does not answer.");
   EXPECT_EQ(prompts[0].caption, "Connect");
   EXPECT_TRUE(Links().empty());
+}
+
+// Ending a connection (Thrown-out, a loss, the user, the exit) says nothing,
+// also when the desk never answers the notice.
+TEST_F(ControlRequest, StalledDeskHearsTheNoticeSilently) {
+  Listener listener("127.0.9.12", kControlPort);  // never accepts, never answers
+  EXPECT_FALSE(connection->ControlRequest(Ip("127.0.9.12"), kDisconnectNotice));
+  EXPECT_TRUE(prompter.transcript().empty());
 }
 
 TEST_F(ControlRequest, StallAfterAdmissionTakesTheMarkBack) {

@@ -77,7 +77,6 @@ TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
   Send({1, 0, 1, 1, 1, 2, 1, 3});  // beeps 0..3: the fourth plays nothing
   Send({0, 7, 2, 1, 5, 5, 5, 7});  // unknown 0 and 7 are skipped; keyboard; resolutions
   Send(login);
-  Send({6});
   DeskCloses();
 
   EXPECT_EQ(sounds.played(),
@@ -85,14 +84,24 @@ TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
   std::vector<std::pair<uint32_t, uint64_t>> seen;
   for (auto& m : target.handled()) seen.push_back({m.id, m.wParam});
   std::vector<std::pair<uint32_t, uint64_t>> expected = {
-      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5}, {WM_CURSOR_RESOLUTION, 7},
-      {WM_LOGIN_STATE, 1}, {WM_THROWN_OUT, 0},        {WM_CONNECTION_LOST, kDesk},
-      {WM_LOGIN_STATE, 0}};
+      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5},   {WM_CURSOR_RESOLUTION, 7},
+      {WM_LOGIN_STATE, 1}, {WM_CONNECTION_LOST, kDesk}, {WM_LOGIN_STATE, 0}};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(connection->cursorOption, 2u);
   EXPECT_EQ(connection->userName(), name);
-  EXPECT_EQ(connection->screenShown, 0u);
   EXPECT_EQ(connection->loggedIn, 0u) << "the loss disconnects";
+  EXPECT_TRUE(prompter.transcript().empty());
+}
+
+// Thrown-out is the desk's last word: the loop ends on it and reads nothing
+// after it, so a desk repeating it cannot stack messages for the user.
+TEST_F(ReceiveLoop, ThrownOutEndsTheLoop) {
+  connection->screenShown = 1;
+  Send({6, 6, 6, 1, 0, 6});
+  ASSERT_TRUE(EndLoop()) << "the loop ends with the desk's end still open";
+  EXPECT_EQ(target.handledIds(), std::vector<uint32_t>{WM_THROWN_OUT});
+  EXPECT_TRUE(sounds.played().empty()) << "nothing after the first Thrown-out is read";
+  EXPECT_EQ(connection->screenShown, 0u);
   EXPECT_TRUE(prompter.transcript().empty());
 }
 
