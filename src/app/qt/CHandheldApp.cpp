@@ -255,11 +255,17 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
 
   auto* key = static_cast<QKeyEvent*>(event);
   const uint32_t modifiers = static_cast<uint32_t>(key->modifiers().toInt());
-  const bool mainWindow = frame_ && widget->window() == frame_.data();
+  // The desk has the keyboard only while its screen is shown and the main
+  // window is in front: a dialog, box or menu keeps its keys. (Without a
+  // window manager no window may be active after a box has gone, so the
+  // modal and pop-up widgets tell what is in front.)
+  const bool deskHasKeyboard = frame_ && widget->window() == frame_.data() &&
+                               !QApplication::activeModalWidget() &&
+                               !QApplication::activePopupWidget() && frame_->deskScreenShown();
   if (type == QEvent::KeyPress)
     return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
-                                key->isAutoRepeat(), mainWindow);
-  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), mainWindow);
+                                key->isAutoRepeat(), deskHasKeyboard);
+  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), deskHasKeyboard);
 }
 
 }  // namespace deskwand

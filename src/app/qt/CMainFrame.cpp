@@ -353,6 +353,8 @@ void CMainFrame::ShowDeskList(bool shown) {
   label_->setVisible(shown);
   list_->setVisible(shown);
   if (shown) {
+    // The hidden desk screen must not keep the keyboard.
+    if (screen_->hasFocus()) list_->setFocus();
     label_->repaint();
     list_->repaint();
   } else {

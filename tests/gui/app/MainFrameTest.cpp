@@ -62,7 +62,7 @@ class AppTest : public ::testing::Test {
                                : settingsPath;
     options.scale = scale;
     AppEnvironment env;
-    env.prompter = &prompter;
+    if (!realBoxes) env.prompter = &prompter;
     env.sounds = &sounds;
     env.clock = &clock;
     env.device = device ? device : DeviceFacts::ForScale(scale);
@@ -87,6 +87,7 @@ class AppTest : public ::testing::Test {
 
   void TearDown() override { app.reset(); }
   std::string settingsPath;  // empty: a fresh file in `dir`
+  bool realBoxes = false;    // the program's own message boxes in place of `prompter`
 
   QTemporaryDir dir;
   ScriptedPrompter prompter;
@@ -366,6 +367,108 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   EXPECT_TRUE(SpinUntil([&] { return pens().size() >= 5; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(pens(), (std::vector<int64_t>{2, 1, 4, 2, 0x104}));
+  app->connection()->Disconnect();
+}
+
+// Keys reach the desk only while its screen is shown on the active main
+// window. The key that closes a box or menu is that box's: its release comes to
+// the main window once the box has gone and must not reach the desk either.
+TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
+  realBoxes = true;
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.62";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+  app->connection()->Connect(desk.addressNet(), false);
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_TRUE(frame().deskScreenShown());
+  using Key = std::pair<int64_t, int64_t>;  // kind (1: character), code
+  auto keys = [&] {
+    std::vector<Key> sent;
+    for (const auto& e : desk.events()) {
+      if (e.kind != "key") continue;
+      Key k;
+      for (const auto& [name, value] : e.fields)
+        (name == "kind" ? k.first : k.second) = std::get<int64_t>(value);
+      sent.push_back(k);
+    }
+    return sent;
+  };
+  std::vector<Key> expected;
+  // A letter on the desk screen proves the desk has the keyboard (again).
+  auto letterReachesTheDesk = [&] {
+    QTest::keyClick(KeyTarget(), Qt::Key_A, {}, 0);
+    expected.push_back({1, 0x61});
+    EXPECT_TRUE(SpinUntil([&] { return keys().size() >= expected.size(); }));
+    EXPECT_EQ(keys(), expected);
+  };
+  QTest::keyClicks(KeyTarget(), QStringLiteral("zz"));
+  QTest::keyClick(KeyTarget(), Qt::Key_Return);
+  expected = {{1, 0x7A}, {1, 0x7A}, {1, 13}};
+  letterReachesTheDesk();
+
+  // The desks list shown: nothing of what is typed goes to the desk.
+  frame().logic().OnCommand(cmd::kSwitchFaces);
+  ASSERT_FALSE(frame().deskScreenShown());
+  QTest::keyClicks(KeyTarget(), QStringLiteral("zz"));
+  QTest::keyClick(KeyTarget(), Qt::Key_Return);
+  frame().logic().OnCommand(cmd::kSwitchFaces);
+  letterReachesTheDesk();
+
+  // Each box or menu closed by a key press: the press is the box's, the
+  // release then comes to the main window.
+  auto pressInFront = [](Qt::Key key) {
+    QTimer::singleShot(50, [key] {
+      QWidget* front = QApplication::activePopupWidget();
+      if (!front) front = QApplication::focusWidget();
+      if (front) QTest::keyPress(front, key);
+    });
+  };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"exit question cancelled", Qt::Key_Escape,
+       [&] { frame().logic().OnCommand(cmd::kOk); }},
+      {"version box closed", Qt::Key_Return,
+       [&] { frame().logic().OnCommand(cmd::kVersionInfo); }},
+      {"Disconnect pop-up closed", Qt::Key_Escape,
+       [&] {
+         DeskInfo info;
+         info.ipText = config.address;
+         info.ipAddress = Ip(config.address.c_str());
+         info.deviceType = 1;
+         info.versionNumber = 5800;
+         info.state = kStatePresent;
+         info.protocolNumber = 5500;
+         Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(info)));
+         frame().logic().OnCommand(cmd::kSwitchFaces);
+         CDesksList* list = frame().desksList();
+         ASSERT_EQ(list->count(), 1);
+         QCoreApplication::processEvents();
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(0)).center());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pressInFront(c.key);
+    c.open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyRelease(KeyTarget(), c.key);
+    if (!frame().deskScreenShown()) frame().logic().OnCommand(cmd::kSwitchFaces);
+    letterReachesTheDesk();
+  }
+  EXPECT_TRUE(frame().isVisible());
+  EXPECT_TRUE(app->connection()->IsConnected(false));
   app->connection()->Disconnect();
 }
 
