@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -131,6 +132,39 @@ TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdow
   });
   late.join();
   EXPECT_EQ(answer.load(), static_cast<int>(Answer::Ok));
+}
+
+// A box lies inside the face it is over, at that face's scale, its text
+// wrapped and every line of it shown.
+TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
+  const std::pair<const char*, Buttons> boxes[] = {
+      {"There is still a connection to 192.168.100.200. Unconnect?", Buttons::YesNo},
+      {"Connection to 192.168.100.200 failed (errno. 111). Try again?", Buttons::RetryCancel},
+      {"Do you really want to exit Deskwand Control?", Buttons::OkCancel},
+  };
+  for (int scale : {1, 2}) {
+    for (const auto& [text, buttons] : boxes) {
+      SCOPED_TRACE(std::to_string(scale) + " " + text);
+      deskwand::testing::MainFace main(scale);
+      main.window.move(100, 50);
+      main.window.show();
+      Prompt prompt{text, "Deskwand", buttons, Icon::Question, QtPrompter::IdOf(&main.window)};
+      std::unique_ptr<QMessageBox> box(QtPrompter::MakeBox(prompt, &main.window));
+      box->show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(main.window.geometry().contains(box->geometry()))
+          << box->geometry().x() << "," << box->geometry().width();
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      EXPECT_EQ(label->font().pixelSize(), 11 * scale);
+      EXPECT_GE(box->button(box->standardButtons().testFlag(QMessageBox::Cancel)
+                                ? QMessageBox::Cancel
+                                : QMessageBox::No)
+                    ->height(),
+                box->fontMetrics().height());
+    }
+  }
 }
 
 // Every dialog lowers the main face's input panel; only the chat window and
