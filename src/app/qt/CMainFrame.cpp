@@ -437,6 +437,7 @@ void CMainFrame::Hide() {
 }
 
 int CMainFrame::runLostConnection(uint32_t address) {
+  if (logic_->ReportingLossOf(address)) return kNotRun;
   CLostConnectionDlg dialog(address, deps_.facts, deps_.target, deps_.ownAddressUnchanged, this);
   lostDialog_ = &dialog;
   const int result = dialog.exec();

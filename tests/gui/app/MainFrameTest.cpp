@@ -370,6 +370,22 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   app->connection()->Disconnect();
 }
 
+// A desk's loss is told once: while the box that tells it is open, the desk
+// table's lost-connection dialog for the same desk does not open on top.
+TEST_F(AppTest, NoLostConnectionDialogOverTheBoxTellingTheSameLoss) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  std::vector<int> results;
+  prompter.onAsk([&](const Prompt&) { results.push_back(frame().runLostConnection(Ip("127.0.5.9"))); });
+  Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
+  EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
+  EXPECT_EQ(results, std::vector<int>{LostConnectionDialogs::kNotRun});
+  // Once the box has gone, a later loss opens the dialog again.
+  prompter.onAsk({});
+  QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(LostConnectionDialogs::kDeskBack); });
+  EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), LostConnectionDialogs::kDeskBack);
+}
+
 // Keys reach the desk only while its screen is shown on the active main
 // window. The key that closes a box or menu is that box's: its release comes to
 // the main window once the box has gone and must not reach the desk either.
