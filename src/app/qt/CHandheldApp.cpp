@@ -12,6 +12,7 @@
 #include "discovery/OwnAddress.h"
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
+#include "platform/qt/FaceStyle.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/qt/CMainHelpSheet.h"
@@ -55,6 +56,8 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
   // The raw frame buffer is the device's, known before the main window exists.
   facts_.physWidth = device_.physWidth;
   facts_.physHeight = device_.physHeight;
+  // Check boxes, sliders, scroll bars and the like at the scale of their face.
+  FaceStyle::Install();
   if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
   wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
   OpenStore();

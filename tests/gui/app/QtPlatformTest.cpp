@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/qt/FaceStyle.h"
 #include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
@@ -164,6 +165,27 @@ TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
                     ->height(),
                 box->fontMetrics().height());
     }
+  }
+}
+
+// The standard controls are measured by the style, not the font: inside a
+// doubled face they are twice the size.
+TEST(FaceStyle, ControlsOfADoubledFaceAreTwiceTheSize) {
+  FaceStyle::Install();
+  const QStyle::PixelMetric metrics[] = {
+      QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_IndicatorWidth,
+      QStyle::PM_SliderLength,            QStyle::PM_ScrollBarExtent,
+      QStyle::PM_TabBarScrollButtonWidth, QStyle::PM_MessageBoxIconSize,
+  };
+  deskwand::testing::MainFace single(1);
+  deskwand::testing::MainFace doubled(2);
+  QWidget inSingle(single.face->body());
+  QWidget inDoubled(doubled.face->body());
+  for (QStyle::PixelMetric metric : metrics) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    const int one = QApplication::style()->pixelMetric(metric, nullptr, &inSingle);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(QApplication::style()->pixelMetric(metric, nullptr, &inDoubled), 2 * one);
   }
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// The application style that draws the standard controls at the scale of the
+// face they lie on: check boxes, radio buttons, sliders, scroll bars, the tab
+// bar's arrows and the icons of buttons and boxes are measured by the style,
+// not by the font, and would stay at scale 1 inside a doubled face.
+//
+// Use: FaceStyle::Install() once after QApplication; it wraps whatever style
+// the application has. UI thread.
+#include <QProxyStyle>
+
+namespace deskwand {
+
+class FaceStyle final : public QProxyStyle {
+ public:
+  static void Install();
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr) const override;
+
+ private:
+  using QProxyStyle::QProxyStyle;
+};
+
+}  // namespace deskwand
