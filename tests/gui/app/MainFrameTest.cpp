@@ -333,6 +333,37 @@ TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
   EXPECT_TRUE(SpinUntil([&] { return list->verticalScrollBar()->value() > 0; }));
 }
 
+// A long host name is cut short within the cell; it must not push the type
+// and version line out of the desk's title.
+TEST_F(AppTest, LongHostNameLeavesAllThreeTitleLinesInTheCell) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Start(scale));
+    frame().show();
+    DeskInfo desk;
+    desk.ipText = "127.0.5.10";
+    desk.ipAddress = Ip(desk.ipText.c_str());
+    desk.hostName = "stage-left-upper-balcony-lighting-desk.theatre.example.org";
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.displayVersion = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    CDesksList* list = frame().desksList();
+    ASSERT_EQ(list->count(), 1);
+    const QStringList lines = list->item(0)->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("127.0.5.10"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("stage-left"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("5.800"))) << lines[2].toStdString();
+    const QFontMetrics metrics(list->font());
+    for (const QString& line : lines)
+      EXPECT_LE(metrics.horizontalAdvance(line), list->gridSize().width());
+    app.reset();
+  }
+}
+
 // On a touch screen the finger is the pen: press, move and release give the
 // Pen messages of the mouse, once each (Qt's mouse made from the touch adds
 // nothing), and a touch held past the hold time ends as a long press.
