@@ -80,6 +80,35 @@ class AppTest : public ::testing::Test {
     auto texts = prompter.texts();
     return texts.empty() ? std::string() : texts.back();
   }
+  // The heartbeat of a present desk at `ip` reaches the main window.
+  void Hear(const std::string& ip, const std::string& hostName = {}) {
+    DeskInfo desk;
+    desk.ipText = ip;
+    desk.ipAddress = Ip(ip.c_str());
+    desk.hostName = hostName;
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.displayVersion = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  // A simulated desk at `address`, connected, its screen shown; nullptr when
+  // it cannot start or the connection does not open.
+  std::unique_ptr<desksim::SimulatedDesk> ConnectedDesk(const char* address) {
+    desksim::DeskConfig config;
+    config.address = address;
+    auto desk = std::make_unique<desksim::SimulatedDesk>(config);
+    std::string error;
+    if (!desk->start(&error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    app->connection()->Connect(desk->addressNet(), false);
+    if (!desk->waitForEvent("receive_channel_open", std::chrono::seconds(5))) return nullptr;
+    Send(WM_SHOW_DESK_SCREEN);
+    return desk;
+  }
   QWidget* KeyTarget() {
     QWidget* focus = QApplication::focusWidget();
     return focus ? focus : &frame();
@@ -264,14 +293,7 @@ TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
   ASSERT_TRUE(Start());
   frame().show();
   for (int last = 10; last < 17; ++last) {  // seven desks: four rows of 100 px
-    DeskInfo desk;
-    desk.ipText = "127.0.5." + std::to_string(last);
-    desk.ipAddress = Ip(desk.ipText.c_str());
-    desk.deviceType = 1;
-    desk.versionNumber = 5800;
-    desk.state = kStatePresent;
-    desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    Hear("127.0.5." + std::to_string(last));
   }
   ASSERT_EQ(frame().desksList()->count(), 7);
   QCoreApplication::processEvents();
@@ -292,14 +314,7 @@ TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
   ASSERT_TRUE(Start());
   frame().show();
   for (int last = 10; last < 15; ++last) {
-    DeskInfo desk;
-    desk.ipText = "127.0.5." + std::to_string(last);
-    desk.ipAddress = Ip(desk.ipText.c_str());
-    desk.deviceType = 1;
-    desk.versionNumber = 5800;
-    desk.state = kStatePresent;
-    desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    Hear("127.0.5." + std::to_string(last));
   }
   CDesksList* list = frame().desksList();
   ASSERT_EQ(list->count(), 5);
@@ -340,16 +355,7 @@ TEST_F(AppTest, LongHostNameLeavesAllThreeTitleLinesInTheCell) {
     SCOPED_TRACE(scale);
     ASSERT_TRUE(Start(scale));
     frame().show();
-    DeskInfo desk;
-    desk.ipText = "127.0.5.10";
-    desk.ipAddress = Ip(desk.ipText.c_str());
-    desk.hostName = "stage-left-upper-balcony-lighting-desk.theatre.example.org";
-    desk.deviceType = 1;
-    desk.versionNumber = 5800;
-    desk.displayVersion = 5800;
-    desk.state = kStatePresent;
-    desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    Hear("127.0.5.10", "stage-left-upper-balcony-lighting-desk.theatre.example.org");
     CDesksList* list = frame().desksList();
     ASSERT_EQ(list->count(), 1);
     const QStringList lines = list->item(0)->text().split(QLatin1Char('\n'));
@@ -370,14 +376,9 @@ TEST_F(AppTest, LongHostNameLeavesAllThreeTitleLinesInTheCell) {
 TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   ASSERT_TRUE(Start());
   frame().show();
-  desksim::DeskConfig config;
-  config.address = "127.0.5.61";
-  desksim::SimulatedDesk desk(config);
-  std::string error;
-  ASSERT_TRUE(desk.start(&error)) << error;
-  app->connection()->Connect(desk.addressNet(), false);
-  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
-  Send(WM_SHOW_DESK_SCREEN);
+  auto started = ConnectedDesk("127.0.5.61");
+  ASSERT_NE(started, nullptr);
+  desksim::SimulatedDesk& desk = *started;
   auto pens = [&] {
     std::vector<int64_t> actions;
     for (const auto& e : desk.events())
@@ -424,14 +425,9 @@ TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
   realBoxes = true;
   ASSERT_TRUE(Start());
   frame().show();
-  desksim::DeskConfig config;
-  config.address = "127.0.5.62";
-  desksim::SimulatedDesk desk(config);
-  std::string error;
-  ASSERT_TRUE(desk.start(&error)) << error;
-  app->connection()->Connect(desk.addressNet(), false);
-  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
-  Send(WM_SHOW_DESK_SCREEN);
+  auto started = ConnectedDesk("127.0.5.62");
+  ASSERT_NE(started, nullptr);
+  desksim::SimulatedDesk& desk = *started;
   ASSERT_TRUE(frame().deskScreenShown());
   using Key = std::pair<int64_t, int64_t>;  // kind (1: character), code
   auto keys = [&] {
@@ -487,14 +483,7 @@ TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
        [&] { frame().logic().OnCommand(cmd::kVersionInfo); }},
       {"Disconnect pop-up closed", Qt::Key_Escape,
        [&] {
-         DeskInfo info;
-         info.ipText = config.address;
-         info.ipAddress = Ip(config.address.c_str());
-         info.deviceType = 1;
-         info.versionNumber = 5800;
-         info.state = kStatePresent;
-         info.protocolNumber = 5500;
-         Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(info)));
+         Hear("127.0.5.62");
          frame().logic().OnCommand(cmd::kSwitchFaces);
          CDesksList* list = frame().desksList();
          ASSERT_EQ(list->count(), 1);
