@@ -1,6 +1,8 @@
 #include "platform/qt/FaceStyle.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOption>
 
 #include "platform/qt/FaceLayout.h"
 
@@ -42,6 +44,18 @@ bool ScalesWithTheFace(QStyle::PixelMetric metric) {
   }
 }
 
+bool IsArrow(QStyle::PrimitiveElement element) {
+  switch (element) {
+    case QStyle::PE_IndicatorArrowUp:
+    case QStyle::PE_IndicatorArrowDown:
+    case QStyle::PE_IndicatorArrowLeft:
+    case QStyle::PE_IndicatorArrowRight:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void FaceStyle::Install() {
@@ -55,6 +69,23 @@ int FaceStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
   const int value = QProxyStyle::pixelMetric(metric, option, widget);
   if (!widget || !ScalesWithTheFace(metric)) return value;
   return value * FaceLayout::ScaleOf(widget);
+}
+
+void FaceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                              QPainter* painter, const QWidget* widget) const {
+  const int scale = widget ? FaceLayout::ScaleOf(widget) : 1;
+  if (scale == 1 || !IsArrow(element)) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  // Drawn into the rectangle at scale 1, then enlarged onto the real one.
+  QStyleOption atOne(*option);
+  atOne.rect = QRect(0, 0, option->rect.width() / scale, option->rect.height() / scale);
+  painter->save();
+  painter->translate(option->rect.topLeft());
+  painter->scale(scale, scale);
+  QProxyStyle::drawPrimitive(element, &atOne, painter, widget);
+  painter->restore();
 }
 
 }  // namespace deskwand

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -187,6 +189,26 @@ TEST(FaceStyle, ControlsOfADoubledFaceAreTwiceTheSize) {
     EXPECT_GT(one, 0);
     EXPECT_EQ(QApplication::style()->pixelMetric(metric, nullptr, &inDoubled), 2 * one);
   }
+  // An arrow glyph (the tab bar's, a scroll bar's) covers four times the pixels.
+  auto arrowPixels = [](QWidget* in) {
+    QImage image(in->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOption option;
+    option.initFrom(in);
+    option.rect = QRect(QPoint(), in->size());
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowRight, &option, &painter, in);
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
+    return dark;
+  };
+  inSingle.resize(20, 20);
+  inDoubled.resize(40, 40);
+  const int single1 = arrowPixels(&inSingle);
+  EXPECT_GT(single1, 0);
+  EXPECT_NEAR(arrowPixels(&inDoubled), 4 * single1, single1);
 }
 
 // Every dialog lowers the main face's input panel; only the chat window and
