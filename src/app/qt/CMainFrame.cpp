@@ -354,7 +354,7 @@ void CMainFrame::ShowDeskList(bool shown) {
   list_->setVisible(shown);
   if (shown) {
     // The hidden desk screen must not keep the keyboard.
-    if (screen_->hasFocus()) list_->setFocus();
+    list_->setFocus();
     label_->repaint();
     list_->repaint();
   } else {

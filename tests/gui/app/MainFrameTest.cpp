@@ -486,10 +486,13 @@ TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
          Hear("127.0.5.62");
          frame().logic().OnCommand(cmd::kSwitchFaces);
          CDesksList* list = frame().desksList();
-         ASSERT_EQ(list->count(), 1);
+         // Other desks on the loopback network may be listed too.
+         const auto found = list->findItems(QStringLiteral("127.0.5.62\n"), Qt::MatchStartsWith);
+         ASSERT_EQ(found.size(), 1);
+         list->scrollToItem(found[0]);
          QCoreApplication::processEvents();
          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                           list->visualItemRect(list->item(0)).center());
+                           list->visualItemRect(found[0]).center());
        }},
   };
   for (const Case& c : cases) {
