@@ -56,6 +56,13 @@ bool IsArrow(QStyle::PrimitiveElement element) {
   }
 }
 
+// The widget a measure is for: styles often pass only the option, which names
+// the widget it was made from.
+const QWidget* WidgetOf(const QStyleOption* option, const QWidget* widget) {
+  if (widget || !option) return widget;
+  return qobject_cast<const QWidget*>(option->styleObject);
+}
+
 }  // namespace
 
 void FaceStyle::Install() {
@@ -67,13 +74,15 @@ void FaceStyle::Install() {
 int FaceStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                            const QWidget* widget) const {
   const int value = QProxyStyle::pixelMetric(metric, option, widget);
-  if (!widget || !ScalesWithTheFace(metric)) return value;
-  return value * FaceLayout::ScaleOf(widget);
+  const QWidget* of = WidgetOf(option, widget);
+  if (!of || !ScalesWithTheFace(metric)) return value;
+  return value * FaceLayout::ScaleOf(of);
 }
 
 void FaceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {
-  const int scale = widget ? FaceLayout::ScaleOf(widget) : 1;
+  const QWidget* of = WidgetOf(option, widget);
+  const int scale = of ? FaceLayout::ScaleOf(of) : 1;
   if (scale == 1 || !IsArrow(element)) {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;

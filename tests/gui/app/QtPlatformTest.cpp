@@ -188,6 +188,10 @@ TEST(FaceStyle, ControlsOfADoubledFaceAreTwiceTheSize) {
     const int one = QApplication::style()->pixelMetric(metric, nullptr, &inSingle);
     EXPECT_GT(one, 0);
     EXPECT_EQ(QApplication::style()->pixelMetric(metric, nullptr, &inDoubled), 2 * one);
+    // Styles often ask with the option alone (the slider's handle, for one).
+    QStyleOption option;
+    option.initFrom(&inDoubled);
+    EXPECT_EQ(QApplication::style()->pixelMetric(metric, &option), 2 * one);
   }
   // An arrow glyph (the tab bar's, a scroll bar's) covers four times the pixels.
   auto arrowPixels = [](QWidget* in) {
