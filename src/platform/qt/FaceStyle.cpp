@@ -45,15 +45,8 @@ bool ScalesWithTheFace(QStyle::PixelMetric metric) {
 }
 
 bool IsArrow(QStyle::PrimitiveElement element) {
-  switch (element) {
-    case QStyle::PE_IndicatorArrowUp:
-    case QStyle::PE_IndicatorArrowDown:
-    case QStyle::PE_IndicatorArrowLeft:
-    case QStyle::PE_IndicatorArrowRight:
-      return true;
-    default:
-      return false;
-  }
+  return element == QStyle::PE_IndicatorArrowUp || element == QStyle::PE_IndicatorArrowDown ||
+         element == QStyle::PE_IndicatorArrowLeft || element == QStyle::PE_IndicatorArrowRight;
 }
 
 // The widget a measure is for: styles often pass only the option, which names
