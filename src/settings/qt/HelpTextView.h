@@ -17,7 +17,7 @@ class QWidget;
 
 namespace deskwand {
 
-// The largest font of `base`'s family from 11 px down to 9 px (times `scale`)
+// The largest application font from 11 px down to 9 px (times `scale`)
 // in which the fewest of the texts' own lines are wider than `width`.
 QFont HelpTextFont(const QStringList& texts, int width, int scale);
 
