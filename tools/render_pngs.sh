@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the SVG drawings of one resource folder to the PNGs the program loads
 # (1x and 2x) and writes its .qrc. Run after changing a drawing; the PNGs are
-# committed so the build needs no SVG support. Needs ImageMagick.
+# committed so the build needs no SVG support. Needs rsvg-convert (librsvg2-bin):
+# ImageMagick's own SVG reader draws stroked arcs as filled shapes.
 #   tools/render_pngs.sh src/resources/main main.qrc /deskwand
 #   tools/render_pngs.sh src/resources/dialogs dialogs.qrc /deskwand/dialogs
 set -euo pipefail
@@ -10,8 +11,8 @@ cd "$folder"
 mkdir -p x1 x2
 for svg in svg/*.svg; do
   name=$(basename "$svg" .svg)
-  convert -background none -density 96 "$svg" -depth 8 "PNG32:x1/$name.png"
-  convert -background none -density 192 "$svg" -depth 8 "PNG32:x2/$name.png"
+  rsvg-convert -z 1 "$svg" -o "x1/$name.png"
+  rsvg-convert -z 2 "$svg" -o "x2/$name.png"
 done
 {
   echo '<!DOCTYPE RCC>'

@@ -198,8 +198,10 @@ void MainFrameLogic::SwitchFaces() {
 }
 
 void MainFrameLogic::ConnectionLost(uint32_t addressNetworkOrder) {
+  lossReported_ = addressNetworkOrder;
   prompter_.ask(Prompt{"Lost connection to host " + IpToText(addressNetworkOrder) + ".", "Deskwand",
                        Buttons::Ok, Icon::Exclamation, prompter_.mainWindow()});
+  lossReported_.reset();
   ShowAvailableDesksFace();
 }
 

@@ -9,6 +9,7 @@
 // messages handed to OnMessage by the main window's MessageTarget).
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <map>
 #include <string>
 
@@ -140,6 +141,11 @@ class MainFrameLogic {
   void SwitchFaces();
   // WM_APP+12, also called by the desk table: "Lost connection to host %s.".
   void ConnectionLost(uint32_t addressNetworkOrder);
+  // True while the "Lost connection" box for this desk is open: the loss is
+  // being told, so no lost-connection dialog for it is to open on top.
+  bool ReportingLossOf(uint32_t addressNetworkOrder) const {
+    return lossReported_ == addressNetworkOrder;
+  }
   void UpdateShortcutButton();
   // The Shortcut settings page: command 32876 enabled only while the option is.
   void EnableShortcutCommand(bool enabled);
@@ -173,6 +179,7 @@ class MainFrameLogic {
   std::atomic<bool>& deskFaceShown_;
   const std::atomic<uint32_t>& terminating_;
   ToolbarState toolbar_;
+  std::optional<uint32_t> lossReported_;
   uint32_t newMessageToggle_ = 1;
   uint32_t appliedShortcutImage_ = 0;
 };

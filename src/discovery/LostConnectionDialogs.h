@@ -12,6 +12,7 @@ class LostConnectionDialogs {
   static constexpr int kOk = 1;        // the title bar's OK
   static constexpr int kGaveUp = 2;    // Abort, or the desk announced it leaves
   static constexpr int kDeskBack = 3;  // the desk is back and reconnected
+  static constexpr int kNotRun = 4;    // not opened: the desk's loss is already being told
 
   virtual ~LostConnectionDialogs() = default;
   // Runs the dialog modally for the desk at `address` and returns its result.

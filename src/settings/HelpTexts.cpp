@@ -26,6 +26,14 @@ const char* const kShortcutHelpText =
 
 namespace {
 
+// Without the handheld's buttons, the keyboard stands in for them.
+const char* const kKeyboardButtonsText =
+    "On a keyboard, F9 to F12 are the Program Buttons 1 to 4; with Shift held they give "
+    "the long press.";
+const char* const kKeyboardCursorText =
+    "On a keyboard, the arrow keys are the cursor pad and the keypad's Enter is its "
+    "center button.";
+
 HelpItem Text(const char* text) {
   return {text, 0};
 }
@@ -53,7 +61,8 @@ std::vector<HelpPage> HardwareButtonPages() {
        "Hardware Buttons",
        {Text("When you are connected to a desk\nand logged in, the hardware buttons\nhave context "
              "sensitive functions\ndescribed in the register cards\nProgram Button 1 - Program "
-             "Button 4:")}},
+             "Button 4:"),
+        Text(kKeyboardButtonsText)}},
       {235, "Program Button 1", {Text("Opens a Selection of the different\navailable views.")}},
       {236, "Program Button 2", {Text("Changes the Cursor Resolution.")}},
       {237,
@@ -64,7 +73,8 @@ std::vector<HelpPage> HardwareButtonPages() {
         Text("So context sensitive dialogs like i.e. the calculator will appear."),
         Text("Pressing the center button while one of\nthe views Command1, Command2 "
              "or\nFixture/Channelsheet (state 'Cursor\nValues') is active, the next "
-             "parameter\nof the current feature will be activated.")}},
+             "parameter\nof the current feature will be activated."),
+        Text(kKeyboardCursorText)}},
       {238, "Program Button 3", {Text("Brings the Command 1 or\nCommand 2 view to the top.")}},
       {239,
        "Program Button 4",

@@ -12,6 +12,7 @@
 #include "discovery/OwnAddress.h"
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
+#include "platform/qt/FaceStyle.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/qt/CMainHelpSheet.h"
@@ -55,6 +56,8 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
   // The raw frame buffer is the device's, known before the main window exists.
   facts_.physWidth = device_.physWidth;
   facts_.physHeight = device_.physHeight;
+  // Check boxes, sliders, scroll bars and the like at the scale of their face.
+  FaceStyle::Install();
   if (env_.wakeupFolder.empty()) env_.wakeupFolder = WakeupFolderOfThisUser();
   wakeupRegistration_ = std::make_unique<FileWakeupRegistration>(env_.wakeupFolder);
   OpenStore();
@@ -255,11 +258,17 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
 
   auto* key = static_cast<QKeyEvent*>(event);
   const uint32_t modifiers = static_cast<uint32_t>(key->modifiers().toInt());
-  const bool mainWindow = frame_ && widget->window() == frame_.data();
+  // The desk has the keyboard only while its screen is shown and the main
+  // window is in front: a dialog, box or menu keeps its keys. (Without a
+  // window manager no window may be active after a box has gone, so the
+  // modal and pop-up widgets tell what is in front.)
+  const bool deskHasKeyboard = frame_ && widget->window() == frame_.data() &&
+                               !QApplication::activeModalWidget() &&
+                               !QApplication::activePopupWidget() && frame_->deskScreenShown();
   if (type == QEvent::KeyPress)
     return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
-                                key->isAutoRepeat(), mainWindow);
-  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), mainWindow);
+                                key->isAutoRepeat(), deskHasKeyboard);
+  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), deskHasKeyboard);
 }
 
 }  // namespace deskwand

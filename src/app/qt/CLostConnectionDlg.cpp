@@ -38,6 +38,9 @@ CLostConnectionDlg::CLostConnectionDlg(uint32_t deskAddressNetworkOrder, const D
   auto* icon = new QLabel(body());
   icon->setGeometry(DialogUnitsRect(58, 86, 20, 20, s));
   icon->setPixmap(ResourceIcon(193, s));
+  for (QWidget* control : {static_cast<QWidget*>(abort), static_cast<QWidget*>(message_),
+                           static_cast<QWidget*>(time_), static_cast<QWidget*>(icon)})
+    CentreAcross(control);
   timers_->set(LostConnectionLogic::kTimerId, LostConnectionLogic::kPeriodMs);
 }
 

@@ -353,6 +353,8 @@ void CMainFrame::ShowDeskList(bool shown) {
   label_->setVisible(shown);
   list_->setVisible(shown);
   if (shown) {
+    // The hidden desk screen must not keep the keyboard.
+    list_->setFocus();
     label_->repaint();
     list_->repaint();
   } else {
@@ -435,6 +437,7 @@ void CMainFrame::Hide() {
 }
 
 int CMainFrame::runLostConnection(uint32_t address) {
+  if (logic_->ReportingLossOf(address)) return kNotRun;
   CLostConnectionDlg dialog(address, deps_.facts, deps_.target, deps_.ownAddressUnchanged, this);
   lostDialog_ = &dialog;
   const int result = dialog.exec();

@@ -133,6 +133,8 @@ class CMainFrame final : public QWidget,
   ViewGeometry& viewGeometry() { return view_; }
   QWidget* deskScreen() const;
   InputForwarder& input() { return *input_; }
+  // True while the desk screen has replaced the desks list.
+  bool deskScreenShown() const { return deskFaceShown_.load(); }
   QString navigationTitle() const;
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.

@@ -1,5 +1,6 @@
 #include "discovery/qt/CDesksList.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QScroller>
@@ -71,8 +72,18 @@ QIcon CDesksList::image(int index) const {
   return QIcon(images_[index == 0 ? 0 : 1]);
 }
 
+// Each line of a title kept to the cell's width: a long host name would wrap
+// and push the type and version line out of the cell.
+QString CDesksList::fitted(const std::string& title) const {
+  const QFontMetrics metrics(font());
+  const int room = (kCellWidth - 6) * scale_;
+  QStringList lines = QString::fromStdString(title).split(QLatin1Char('\n'));
+  for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, room);
+  return lines.join(QLatin1Char('\n'));
+}
+
 void CDesksList::inserted(size_t index, const DeskEntry& entry) {
-  auto* item = new QListWidgetItem(image(entry.image), QString::fromStdString(entry.title));
+  auto* item = new QListWidgetItem(image(entry.image), fitted(entry.title));
   item->setData(kImageRole, entry.image == 0 ? 0 : 1);
   item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
   // Each entry fills its cell, so its icon and title are centred in it.
@@ -85,7 +96,7 @@ void CDesksList::removed(size_t index) {
 }
 
 void CDesksList::titleChanged(size_t index, const std::string& title) {
-  if (auto* it = item(static_cast<int>(index))) it->setText(QString::fromStdString(title));
+  if (auto* it = item(static_cast<int>(index))) it->setText(fitted(title));
 }
 
 void CDesksList::imageChanged(size_t index, int image) {

@@ -46,6 +46,7 @@ class CDesksList final : public QListWidget, public DesksListView {
 
  private:
   QIcon image(int index) const;
+  QString fitted(const std::string& title) const;
 
   void placeOverlayBar();
 

@@ -20,6 +20,12 @@ QRect DialogUnitsRect(int x, int y, int width, int height, int scale) {
   return QRect(across(x), down(y), across(width), down(height));
 }
 
+void CentreAcross(QWidget* widget) {
+  const QWidget* parent = widget->parentWidget();
+  if (!parent) return;
+  widget->move((parent->width() - widget->width()) / 2, widget->y());
+}
+
 NavigationBar::NavigationBar(const QString& title, int scale, QWidget* parent)
     : QWidget(parent), title_(new QLabel(title, this)), ok_(new QPushButton(tr("ok"), this)) {
   setAutoFillBackground(true);
@@ -62,6 +68,11 @@ FaceLayout::FaceLayout(QWidget* face, const QString& title, int scale, QtInputPa
   nav_ = new NavigationBar(title, scale_, face_);
   body_ = new QWidget(face_);
   body_->setObjectName(QStringLiteral("faceBody"));
+  // The handheld's 8-point dialog font, at the face's scale, for whatever the
+  // body holds that sets no font of its own.
+  QFont text = QApplication::font();
+  text.setPixelSize(11 * scale_);
+  body_->setFont(text);
   place();
 }
 

@@ -29,6 +29,11 @@ class QtInputPanel;
 // dialog body at the given scale.
 QRect DialogUnitsRect(int x, int y, int width, int height, int scale);
 
+// Moves `widget` across so that it is centred in its parent. The handheld's
+// templates centred their controls for a narrower dialog; on the face they
+// would sit left of the middle, and each on a line of its own.
+void CentreAcross(QWidget* widget);
+
 class NavigationBar;
 
 class FaceLayout final : public QObject {

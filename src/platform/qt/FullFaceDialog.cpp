@@ -12,8 +12,10 @@ FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* pare
   setModal(true);
   setWindowTitle(title);
   connect(face_->navigationBar(), &NavigationBar::okPressed, this, [this] { onIdOk(); });
-  // Full face: exactly over the main window.
-  if (QWidget* top = parent ? parent->window() : nullptr) move(top->geometry().topLeft());
+  // Full face: exactly over the face it lies on. A window's move() places its
+  // frame, so frame goes on frame: under a window manager the faces then
+  // coincide, and a dialog opened from a dialog does not hang lower still.
+  if (QWidget* top = parent ? parent->window() : nullptr) move(top->frameGeometry().topLeft());
 }
 
 FullFaceDialog::~FullFaceDialog() {

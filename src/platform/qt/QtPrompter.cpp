@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QThread>
 #include <QWindow>
 #include <condition_variable>
+
+#include "platform/FaceGeometry.h"
+#include "platform/qt/FaceLayout.h"
 
 namespace deskwand {
 
@@ -76,6 +81,56 @@ Answer EscapeAnswer(Buttons b) {
   }
 }
 
+// A message box drawn at the scale of the face it lies over and never wider
+// than that face: a line too long for it wraps. QMessageBox sizes itself for
+// the desktop screen whenever it is shown or laid out; the face's width is set
+// after each of those.
+class FaceMessageBox final : public QMessageBox {
+ public:
+  FaceMessageBox(const Prompt& prompt, QWidget* owner)
+      : QMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
+                    QString::fromStdString(prompt.text), ToButtons(prompt.buttons), owner),
+        scale_(FaceLayout::ScaleOf(owner)) {
+    QFont font = QApplication::font();
+    font.setPixelSize(11 * scale_);
+    setFont(font);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool handled = QMessageBox::event(e);
+    if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange) FitIntoFace();
+    return handled;
+  }
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    FitIntoFace();
+  }
+
+ private:
+  void FitIntoFace() {
+    if (!isVisible() || !layout()) return;
+    const int limit = kFaceWidth * scale_;
+    if (width() > limit) {
+      if (auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        text->setWordWrap(true);
+      layout()->activate();
+      const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(limit)
+                                                       : layout()->totalMinimumSize().height();
+      setFixedSize(limit, height);
+    }
+    // Centred over the face (its frame over the face, as move() places frames).
+    if (QWidget* owner = parentWidget()) {
+      const QRect face = owner->window()->geometry();
+      const QSize frame = frameGeometry().size();
+      move(face.x() + (face.width() - frame.width()) / 2,
+           face.y() + (face.height() - frame.height()) / 2);
+    }
+  }
+
+  int scale_;
+};
+
 }  // namespace
 
 QtPrompter::QtPrompter() {
@@ -120,9 +175,7 @@ WindowId QtPrompter::errorBoxOwner() {
 }
 
 QMessageBox* QtPrompter::MakeBox(const Prompt& prompt, QWidget* owner) {
-  auto* box =
-      new QMessageBox(ToIcon(prompt.icon), QString::fromStdString(prompt.caption),
-                      QString::fromStdString(prompt.text), ToButtons(prompt.buttons), owner);
+  auto* box = new FaceMessageBox(prompt, owner);
   box->setTextFormat(Qt::PlainText);
   box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   return box;

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/MenuBar.h"
-#include "settings/qt/DialogUnits.h"
+#include "settings/qt/HelpTextView.h"
 
 namespace deskwand {
 
@@ -13,23 +13,15 @@ CHelpTextDlg::CHelpTextDlg(QWidget* parent, const QString& text)
     : FullFaceDialog(Dialog::HelpText, QStringLiteral("Settings"), parent), text_(text) {
   CreateMenuBar(this);  // shown without one when it cannot be made
   const int s = scale();
-  body()->setFont(DialogFont(s));
-  // Long texts scroll rather than being cut off.
-  auto* scroll = new QScrollArea(body());
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* label = new QLabel;
+  auto* label = MakeHelpTextLabel(text_);
   label->setObjectName(QStringLiteral("id1037"));
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setContentsMargins(7 * s, 7 * s, 7 * s, 7 * s);
-  label->setText(text_);
-  scroll->setWidget(label);
+  const int margin = 7 * s;
+  label->setContentsMargins(margin, margin, margin, margin);
+  label->setFont(HelpTextFont({text_}, HelpTextWidth(body(), body()->width(), margin), s));
+  // Long texts scroll rather than being cut off.
   auto* layout = new QVBoxLayout(body());
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(scroll);
+  layout->addWidget(MakeHelpScrollArea(label));
 }
 
 void ShowHelpText(QWidget* parent, const std::string& text) {

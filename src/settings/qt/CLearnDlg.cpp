@@ -18,6 +18,7 @@ CLearnDlg::CLearnDlg(int index, const QPixmap& icon, LearningState& learning, Se
     auto* label = new QLabel(text, body());
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(rect);
+    CentreAcross(label);
     return label;
   };
   centred(QStringLiteral("Press the"), Units(23, 13, 100, 10, s));
@@ -28,10 +29,12 @@ CLearnDlg::CLearnDlg(int index, const QPixmap& icon, LearningState& learning, Se
   iconLabel->setObjectName(QStringLiteral("id1052"));
   iconLabel->setAlignment(Qt::AlignCenter);
   iconLabel->setGeometry(Units(53, 65, 40, 22, s));
+  CentreAcross(iconLabel);
   if (!icon.isNull()) iconLabel->setPixmap(icon);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), body());
   cancel->setObjectName(QStringLiteral("id2"));
   cancel->setGeometry(Units(39, 93, 56, 14, s));
+  CentreAcross(cancel);
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   timers_.set(kLearnTimerId, kLearnTimerMs);

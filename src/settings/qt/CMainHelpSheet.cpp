@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -9,33 +10,36 @@
 #include "resources/dialogs/DialogImages.h"
 #include "settings/qt/DialogUnits.h"
 #include "settings/HelpTexts.h"
+#include "settings/qt/HelpTextView.h"
 
 namespace deskwand {
 
 namespace {
 
-QWidget* MakePage(const HelpPage& page, int scale) {
+// A page of the sheet: its texts, each icon to the left of the text that
+// follows it; the page scrolls when it is longer than the sheet.
+QWidget* MakePage(const HelpPage& page, int scale, int textWidth) {
   auto* widget = new QWidget;
-  widget->setObjectName(QStringLiteral("page%1").arg(page.resourceId));
   auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(6 * scale, 6 * scale, 6 * scale, 6 * scale);
-  // An icon stands to the left of the text that follows it.
+  const int margin = 6 * scale;
+  layout->setContentsMargins(margin, margin, margin, margin);
+  QStringList texts;
+  for (const HelpItem& item : page.items)
+    if (item.iconId == 0) texts << QString::fromStdString(item.text);
+  widget->setFont(HelpTextFont(texts, textWidth, scale));
   QHBoxLayout* row = nullptr;
   for (const HelpItem& item : page.items) {
-    auto* label = new QLabel(widget);
     if (item.iconId != 0) {
-      label->setPixmap(DialogIcon(item.iconId, scale));
-      label->setObjectName(QStringLiteral("icon%1").arg(item.iconId));
-      label->setAlignment(Qt::AlignTop);
+      auto* icon = new QLabel(widget);
+      icon->setPixmap(DialogIcon(item.iconId, scale));
+      icon->setObjectName(QStringLiteral("icon%1").arg(item.iconId));
+      icon->setAlignment(Qt::AlignTop);
       row = new QHBoxLayout;
-      row->addWidget(label);
+      row->addWidget(icon);
       layout->addLayout(row);
       continue;
     }
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setText(QString::fromStdString(item.text));
+    QLabel* label = MakeHelpTextLabel(QString::fromStdString(item.text), widget);
     if (row != nullptr) {
       row->addWidget(label, 1);
       row = nullptr;
@@ -44,7 +48,9 @@ QWidget* MakePage(const HelpPage& page, int scale) {
     }
   }
   layout->addStretch(1);
-  return widget;
+  QScrollArea* scroll = MakeHelpScrollArea(widget);
+  scroll->setObjectName(QStringLiteral("page%1").arg(page.resourceId));
+  return scroll;
 }
 
 }  // namespace
@@ -55,12 +61,14 @@ CMainHelpSheet::CMainHelpSheet(QWidget* parent, bool deskScreenShown)
   body()->setFont(DialogFont(scale()));
   tabs_->setTabPosition(QTabWidget::South);
   tabs_->setUsesScrollButtons(true);
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+  SetTabPadding(tabs_);
   auto* layout = new QVBoxLayout(body());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(tabs_);
+  // The page inside the tab widget's frame (a pixel or two a side).
+  const int textWidth = HelpTextWidth(body(), body()->width() - 4 * scale(), 6 * scale());
   for (const HelpPage& page : MainHelpPages(deskScreenShown))
-    tabs_->addTab(MakePage(page, scale()), QString::fromStdString(page.caption));
+    tabs_->addTab(MakePage(page, scale(), textWidth), QString::fromStdString(page.caption));
   tabs_->setCurrentIndex(0);
 }
 

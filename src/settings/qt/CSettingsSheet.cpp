@@ -39,7 +39,7 @@ CSettingsSheet::CSettingsSheet(Settings& settings, SettingsPorts& ports, Learnin
     page->setFont(DialogFont(s));
   tabs_->setTabPosition(QTabWidget::South);
   // Narrow tabs, so all four fit across the face.
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+  SetTabPadding(tabs_);
   tabs_->addTab(buttons_, QString::fromStdString(logic_.buttons().Caption()));
   tabs_->addTab(chat_, QString::fromStdString(logic_.chat().Caption()));
   tabs_->addTab(currentIps_, QString::fromStdString(logic_.currentIps().Caption()));

@@ -4,7 +4,11 @@
 // dialog font those templates were drawn for.
 #include <QApplication>
 #include <QFont>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRect>
+
+#include "platform/qt/FaceLayout.h"
 
 namespace deskwand {
 
@@ -16,6 +20,15 @@ inline QFont DialogFont(int scale) {
   QFont font = QApplication::font();
   font.setPixelSize(11 * scale);
   return font;
+}
+
+// The sheets' tabs at the face's scale. The style sheet goes on the tab bar
+// alone: on the tab widget it would reach the pages and the dialogs opened
+// over them, and override their title bars' colours.
+inline void SetTabPadding(QTabWidget* tabs) {
+  const int s = FaceLayout::ScaleOf(tabs);
+  tabs->tabBar()->setStyleSheet(
+      QStringLiteral("QTabBar::tab { padding: %1px %2px; }").arg(3 * s).arg(4 * s));
 }
 
 }  // namespace deskwand

@@ -10,6 +10,7 @@
 
 #include "platform/Text.h"
 #include "platform/qt/FaceLayout.h"
+#include "platform/qt/testing/MainFace.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/CNetworkWaitDlg.h"
@@ -61,6 +62,21 @@ TEST(CLostConnectionDlg, TitleBarOkEndsWithOne) {
       Ip("127.0.5.9"), facts, main, [] { return true; }, nullptr);
   dialog.navigationBar()->okButton()->click();
   EXPECT_EQ(dialog.result(), 1);
+}
+
+TEST(CLostConnectionDlg, EveryControlOnTheFacesCentreLine) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    testing::MainFace main(scale);
+    testing::QueueMessageTarget target;
+    target.bindToCurrentThread();
+    DeviceFacts facts = DeviceFacts::ForScale(scale);
+    CLostConnectionDlg dialog(Ip("127.0.5.9"), facts, target, [] { return true; }, &main.window);
+    const auto controls = dialog.body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(controls.size(), 4);
+    for (QWidget* control : controls)
+      EXPECT_NEAR(control->geometry().center().x(), 120 * scale, 1) << control->objectName().toStdString();
+  }
 }
 
 TEST(CNetworkWaitDlg, CountsDownAndEndsWithTheAddressWhenItComes) {

@@ -64,7 +64,7 @@ class AppTest : public ::testing::Test {
                                : settingsPath;
     options.scale = scale;
     AppEnvironment env;
-    env.prompter = &prompter;
+    if (!realBoxes) env.prompter = &prompter;
     env.sounds = &sounds;
     env.clock = &clock;
     env.device = device ? device : DeviceFacts::ForScale(scale);
@@ -82,24 +82,43 @@ class AppTest : public ::testing::Test {
     auto texts = prompter.texts();
     return texts.empty() ? std::string() : texts.back();
   }
+  // The heartbeat of a present desk at `ip` reaches the main window.
+  void Hear(const std::string& ip, const std::string& hostName = {}) {
+    DeskInfo desk;
+    desk.ipText = ip;
+    desk.ipAddress = Ip(ip.c_str());
+    desk.hostName = hostName;
+    desk.deviceType = 1;
+    desk.versionNumber = 5800;
+    desk.displayVersion = 5800;
+    desk.state = kStatePresent;
+    desk.protocolNumber = 5500;
+    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  // A simulated desk at `address`, connected, its screen shown; nullptr when
+  // it cannot start or the connection does not open.
+  std::unique_ptr<desksim::SimulatedDesk> ConnectedDesk(const char* address) {
+    desksim::DeskConfig config;
+    config.address = address;
+    auto desk = std::make_unique<desksim::SimulatedDesk>(config);
+    std::string error;
+    if (!desk->start(&error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    app->connection()->Connect(desk->addressNet(), false);
+    if (!desk->waitForEvent("receive_channel_open", std::chrono::seconds(5))) return nullptr;
+    Send(WM_SHOW_DESK_SCREEN);
+    return desk;
+  }
   QWidget* KeyTarget() {
     QWidget* focus = QApplication::focusWidget();
     return focus ? focus : &frame();
   }
 
-  // A simulated desk on `address`, connected, its receive channel open.
-  std::unique_ptr<desksim::SimulatedDesk> ConnectToDesk(const char* address) {
-    desksim::DeskConfig config;
-    config.address = address;
-    auto desk = std::make_unique<desksim::SimulatedDesk>(config);
-    std::string error;
-    EXPECT_TRUE(desk->start(&error)) << error;
-    app->connection()->Connect(desk->addressNet(), false);
-    EXPECT_TRUE(desk->waitForEvent("receive_channel_open", std::chrono::seconds(5)));
-    return desk;
-  }
   void TearDown() override { app.reset(); }
   std::string settingsPath;  // empty: a fresh file in `dir`
+  bool realBoxes = false;    // the program's own message boxes in place of `prompter`
 
   QTemporaryDir dir;
   ScriptedPrompter prompter;
@@ -271,7 +290,8 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   Send(WM_THROWN_OUT);
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_FALSE(frame().desksList()->isVisible());
-  auto deskOwner = ConnectToDesk("127.0.9.22");
+  auto deskOwner = ConnectedDesk("127.0.9.22");
+  ASSERT_NE(deskOwner, nullptr);
   Send(WM_THROWN_OUT);
   EXPECT_EQ(LastText(), "Thrown out from current desk.");
   EXPECT_TRUE(frame().desksList()->isVisible());
@@ -282,14 +302,7 @@ TEST_F(AppTest, CursorPadScrollsTheDesksListOnlyWhileItIsShown) {
   ASSERT_TRUE(Start());
   frame().show();
   for (int last = 10; last < 17; ++last) {  // seven desks: four rows of 100 px
-    DeskInfo desk;
-    desk.ipText = "127.0.5." + std::to_string(last);
-    desk.ipAddress = Ip(desk.ipText.c_str());
-    desk.deviceType = 1;
-    desk.versionNumber = 5800;
-    desk.state = kStatePresent;
-    desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    Hear("127.0.5." + std::to_string(last));
   }
   ASSERT_EQ(frame().desksList()->count(), 7);
   QCoreApplication::processEvents();
@@ -310,14 +323,7 @@ TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
   ASSERT_TRUE(Start());
   frame().show();
   for (int last = 10; last < 15; ++last) {
-    DeskInfo desk;
-    desk.ipText = "127.0.5." + std::to_string(last);
-    desk.ipAddress = Ip(desk.ipText.c_str());
-    desk.deviceType = 1;
-    desk.versionNumber = 5800;
-    desk.state = kStatePresent;
-    desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    Hear("127.0.5." + std::to_string(last));
   }
   CDesksList* list = frame().desksList();
   ASSERT_EQ(list->count(), 5);
@@ -351,15 +357,37 @@ TEST_F(AppTest, FiveDesksLieTwoAcrossAndEachConnectsWhenTapped) {
   EXPECT_TRUE(SpinUntil([&] { return list->verticalScrollBar()->value() > 0; }));
 }
 
+// A long host name is cut short within the cell; it must not push the type
+// and version line out of the desk's title.
+TEST_F(AppTest, LongHostNameLeavesAllThreeTitleLinesInTheCell) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Start(scale));
+    frame().show();
+    Hear("127.0.5.10", "stage-left-upper-balcony-lighting-desk.theatre.example.org");
+    CDesksList* list = frame().desksList();
+    ASSERT_EQ(list->count(), 1);
+    const QStringList lines = list->item(0)->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("127.0.5.10"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("stage-left"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("5.800"))) << lines[2].toStdString();
+    const QFontMetrics metrics(list->font());
+    for (const QString& line : lines)
+      EXPECT_LE(metrics.horizontalAdvance(line), list->gridSize().width());
+    app.reset();
+  }
+}
+
 // On a touch screen the finger is the pen: press, move and release give the
 // Pen messages of the mouse, once each (Qt's mouse made from the touch adds
 // nothing), and a touch held past the hold time ends as a long press.
 TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   ASSERT_TRUE(Start());
   frame().show();
-  auto deskOwner = ConnectToDesk("127.0.5.61");
-  desksim::SimulatedDesk& desk = *deskOwner;
-  Send(WM_SHOW_DESK_SCREEN);
+  auto started = ConnectedDesk("127.0.5.61");
+  ASSERT_NE(started, nullptr);
+  desksim::SimulatedDesk& desk = *started;
   auto pens = [&] {
     std::vector<int64_t> actions;
     for (const auto& e : desk.events())
@@ -388,7 +416,8 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
 TEST_F(AppTest, ClosingWhileTheDeskFloodsTheScreenDrawsIntoNothingGone) {
   ASSERT_TRUE(Start());
   frame().show();
-  auto deskOwner = ConnectToDesk("127.0.9.20");
+  auto deskOwner = ConnectedDesk("127.0.9.20");
+  ASSERT_NE(deskOwner, nullptr);
   desksim::SimulatedDesk& desk = *deskOwner;
   std::atomic<bool> stop{false};
   std::thread flood([&] {
@@ -404,6 +433,115 @@ TEST_F(AppTest, ClosingWhileTheDeskFloodsTheScreenDrawsIntoNothingGone) {
   stop = true;
   flood.join();
   desk.stop();
+}
+
+// A desk's loss is told once: while the box that tells it is open, the desk
+// table's lost-connection dialog for the same desk does not open on top.
+TEST_F(AppTest, NoLostConnectionDialogOverTheBoxTellingTheSameLoss) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  std::vector<int> results;
+  prompter.onAsk([&](const Prompt&) { results.push_back(frame().runLostConnection(Ip("127.0.5.9"))); });
+  Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
+  EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
+  EXPECT_EQ(results, std::vector<int>{LostConnectionDialogs::kNotRun});
+  // Once the box has gone, a later loss opens the dialog again.
+  prompter.onAsk({});
+  QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(LostConnectionDialogs::kDeskBack); });
+  EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), LostConnectionDialogs::kDeskBack);
+}
+
+// Keys reach the desk only while its screen is shown on the active main
+// window. The key that closes a box or menu is that box's: its release comes to
+// the main window once the box has gone and must not reach the desk either.
+TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
+  realBoxes = true;
+  ASSERT_TRUE(Start());
+  frame().show();
+  auto started = ConnectedDesk("127.0.5.62");
+  ASSERT_NE(started, nullptr);
+  desksim::SimulatedDesk& desk = *started;
+  ASSERT_TRUE(frame().deskScreenShown());
+  using Key = std::pair<int64_t, int64_t>;  // kind (1: character), code
+  auto keys = [&] {
+    std::vector<Key> sent;
+    for (const auto& e : desk.events()) {
+      if (e.kind != "key") continue;
+      Key k;
+      for (const auto& [name, value] : e.fields)
+        (name == "kind" ? k.first : k.second) = std::get<int64_t>(value);
+      sent.push_back(k);
+    }
+    return sent;
+  };
+  std::vector<Key> expected;
+  // A letter on the desk screen proves the desk has the keyboard (again).
+  auto letterReachesTheDesk = [&] {
+    QTest::keyClick(KeyTarget(), Qt::Key_A, {}, 0);
+    expected.push_back({1, 0x61});
+    EXPECT_TRUE(SpinUntil([&] { return keys().size() >= expected.size(); }));
+    EXPECT_EQ(keys(), expected);
+  };
+  QTest::keyClicks(KeyTarget(), QStringLiteral("zz"));
+  QTest::keyClick(KeyTarget(), Qt::Key_Return);
+  expected = {{1, 0x7A}, {1, 0x7A}, {1, 13}};
+  letterReachesTheDesk();
+
+  // The desks list shown: nothing of what is typed goes to the desk.
+  frame().logic().OnCommand(cmd::kSwitchFaces);
+  ASSERT_FALSE(frame().deskScreenShown());
+  QTest::keyClicks(KeyTarget(), QStringLiteral("zz"));
+  QTest::keyClick(KeyTarget(), Qt::Key_Return);
+  frame().logic().OnCommand(cmd::kSwitchFaces);
+  letterReachesTheDesk();
+
+  // Each box or menu closed by a key press: the press is the box's, the
+  // release then comes to the main window.
+  auto pressInFront = [](Qt::Key key) {
+    QTimer::singleShot(50, [key] {
+      QWidget* front = QApplication::activePopupWidget();
+      if (!front) front = QApplication::focusWidget();
+      if (front) QTest::keyPress(front, key);
+    });
+  };
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    std::function<void()> open;
+  };
+  const Case cases[] = {
+      {"exit question cancelled", Qt::Key_Escape,
+       [&] { frame().logic().OnCommand(cmd::kOk); }},
+      {"version box closed", Qt::Key_Return,
+       [&] { frame().logic().OnCommand(cmd::kVersionInfo); }},
+      {"Disconnect pop-up closed", Qt::Key_Escape,
+       [&] {
+         Hear("127.0.5.62");
+         frame().logic().OnCommand(cmd::kSwitchFaces);
+         CDesksList* list = frame().desksList();
+         // Other desks on the loopback network may be listed too.
+         const auto found = list->findItems(QStringLiteral("127.0.5.62\n"), Qt::MatchStartsWith);
+         ASSERT_EQ(found.size(), 1);
+         list->scrollToItem(found[0]);
+         QCoreApplication::processEvents();
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(found[0]).center());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pressInFront(c.key);
+    c.open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyRelease(KeyTarget(), c.key);
+    if (!frame().deskScreenShown()) frame().logic().OnCommand(cmd::kSwitchFaces);
+    letterReachesTheDesk();
+  }
+  EXPECT_TRUE(frame().isVisible());
+  EXPECT_TRUE(app->connection()->IsConnected(false));
+  app->connection()->Disconnect();
 }
 
 // Without a settings file the sheet still opens; what the user sets there is

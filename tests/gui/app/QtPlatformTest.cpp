@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QStyleOption>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/qt/FaceStyle.h"
 #include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
@@ -131,6 +135,84 @@ TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdow
   });
   late.join();
   EXPECT_EQ(answer.load(), static_cast<int>(Answer::Ok));
+}
+
+// A box lies inside the face it is over, at that face's scale, its text
+// wrapped and every line of it shown.
+TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
+  const std::pair<const char*, Buttons> boxes[] = {
+      {"There is still a connection to 192.168.100.200. Unconnect?", Buttons::YesNo},
+      {"Connection to 192.168.100.200 failed (errno. 111). Try again?", Buttons::RetryCancel},
+      {"Do you really want to exit Deskwand Control?", Buttons::OkCancel},
+  };
+  for (int scale : {1, 2}) {
+    for (const auto& [text, buttons] : boxes) {
+      SCOPED_TRACE(std::to_string(scale) + " " + text);
+      deskwand::testing::MainFace main(scale);
+      main.window.move(100, 50);
+      main.window.show();
+      Prompt prompt{text, "Deskwand", buttons, Icon::Question, QtPrompter::IdOf(&main.window)};
+      std::unique_ptr<QMessageBox> box(QtPrompter::MakeBox(prompt, &main.window));
+      box->show();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(main.window.geometry().contains(box->geometry()))
+          << box->geometry().x() << "," << box->geometry().width();
+      auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      EXPECT_EQ(label->font().pixelSize(), 11 * scale);
+      EXPECT_GE(box->button(box->standardButtons().testFlag(QMessageBox::Cancel)
+                                ? QMessageBox::Cancel
+                                : QMessageBox::No)
+                    ->height(),
+                box->fontMetrics().height());
+    }
+  }
+}
+
+// The standard controls are measured by the style, not the font: inside a
+// doubled face they are twice the size.
+TEST(FaceStyle, ControlsOfADoubledFaceAreTwiceTheSize) {
+  FaceStyle::Install();
+  const QStyle::PixelMetric metrics[] = {
+      QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_IndicatorWidth,
+      QStyle::PM_SliderLength,            QStyle::PM_ScrollBarExtent,
+      QStyle::PM_TabBarScrollButtonWidth, QStyle::PM_MessageBoxIconSize,
+  };
+  deskwand::testing::MainFace single(1);
+  deskwand::testing::MainFace doubled(2);
+  QWidget inSingle(single.face->body());
+  QWidget inDoubled(doubled.face->body());
+  for (QStyle::PixelMetric metric : metrics) {
+    SCOPED_TRACE(static_cast<int>(metric));
+    const int one = QApplication::style()->pixelMetric(metric, nullptr, &inSingle);
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(QApplication::style()->pixelMetric(metric, nullptr, &inDoubled), 2 * one);
+    // Styles often ask with the option alone (the slider's handle, for one).
+    QStyleOption option;
+    option.initFrom(&inDoubled);
+    EXPECT_EQ(QApplication::style()->pixelMetric(metric, &option), 2 * one);
+  }
+  // An arrow glyph (the tab bar's, a scroll bar's) covers four times the pixels.
+  auto arrowPixels = [](QWidget* in) {
+    QImage image(in->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOption option;
+    option.initFrom(in);
+    option.rect = QRect(QPoint(), in->size());
+    QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowRight, &option, &painter, in);
+    painter.end();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
+    return dark;
+  };
+  inSingle.resize(20, 20);
+  inDoubled.resize(40, 40);
+  const int single1 = arrowPixels(&inSingle);
+  EXPECT_GT(single1, 0);
+  EXPECT_NEAR(arrowPixels(&inDoubled), 4 * single1, single1);
 }
 
 // Every dialog lowers the main face's input panel; only the chat window and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,6 +33,38 @@ TEST(HelpSheetGui, SixPagesInOrderFromTheDeskScreen) {
   EXPECT_EQ(captions, (QStringList{"Hardware Buttons", "Program Button 1", "Program Button 2",
                                    "Cursor Button", "Program Button 3", "Program Button 4"}));
   EXPECT_EQ(sheet.tabs()->currentIndex(), 0);
+}
+
+// Every page shows its whole text at both scales, in a font of its face's
+// scale; on the pages whose lines were cut short or broken into single words,
+// each of the text's own lines fits the page.
+TEST(HelpSheetGui, EveryPageShowsItsWholeTextWithItsOwnLineBreaks) {
+  for (int scale : {1, 2}) {
+    for (bool deskScreen : {false, true}) {
+      deskwand::testing::MainFace main(scale);
+      CMainHelpSheet sheet(&main.window, deskScreen);
+      sheet.show();
+      for (int i = 0; i < sheet.tabs()->count(); ++i) {
+        sheet.tabs()->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString caption = sheet.tabs()->tabText(i);
+        SCOPED_TRACE(std::to_string(scale) + " " + caption.toStdString());
+        for (QLabel* label : sheet.tabs()->currentWidget()->findChildren<QLabel*>()) {
+          if (label->text().isEmpty()) continue;  // an icon
+          EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+          EXPECT_GE(label->font().pixelSize(), 9 * scale);
+          EXPECT_LE(label->font().pixelSize(), 11 * scale);
+          // Paragraphs without line breaks wrap at the page's width.
+          if (caption != "" && caption != "Cursor Button") continue;
+          if (!label->text().contains('\n')) continue;
+          const QFontMetrics metrics(label->font());
+          for (const QString& line : label->text().split('\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                << line.toStdString();
+        }
+      }
+    }
+  }
 }
 
 TEST(HelpSheetGui, ButtonsHelpTextEndsWithItsTwoLineFeeds) {

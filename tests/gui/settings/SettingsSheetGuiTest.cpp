@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -175,16 +177,23 @@ TEST_F(SettingsSheetGui, HelpButtonShowsTheActivePagesText) {
     sheet->tabs()->setCurrentIndex(page);
     QString shown;
     QString title;
+    int whiteInTitle = 0;
     OnNextModal(sheet.get(), [&](QDialog* dialog) {
       if (auto* help = dynamic_cast<CHelpTextDlg*>(dialog)) {
         shown = help->findChild<QLabel*>("id1037")->text();
         title = help->navigationBar()->title();
+        // The title reads white on navy like every other title.
+        const QImage bar = help->navigationBar()->grab().toImage();
+        for (int y = 0; y < bar.height(); ++y)
+          for (int x = 0; x < bar.width() / 2; ++x)
+            if (qGray(bar.pixel(x, y)) > 200) ++whiteInTitle;
       }
       dialog->done(1);
     });
     sheet->menuBar()->action(kCmdPageHelp)->trigger();
     EXPECT_EQ(shown.toStdString(), expected[page]) << page;
     EXPECT_EQ(title, "Settings");
+    EXPECT_GT(whiteInTitle, 20);
   }
 }
 

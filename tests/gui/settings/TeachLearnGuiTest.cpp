@@ -95,6 +95,17 @@ TEST_F(TeachLearnGui, CancelStoresNothing) {
   EXPECT_EQ(ports.learnTarget, nullptr);
 }
 
+TEST_F(TeachLearnGui, LearnTextsIconAndCancelShareTheFacesCentreLine) {
+  Learn([&](CLearnDlg* learn) {
+    const auto controls = learn->body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(controls.size(), 5);
+    for (QWidget* control : controls)
+      EXPECT_NEAR(control->geometry().center().x(), learn->body()->width() / 2, 1)
+          << control->objectName().toStdString();
+    Click(learn, 2);
+  });
+}
+
 // Escape and the window's close mean Cancel: the captured code is not stored.
 // (One way a test: a cancelled code is still the next dialog's first candidate.)
 struct LearnWayOut : TeachLearnGui, ::testing::WithParamInterface<const char*> {};

@@ -365,6 +365,19 @@ TEST_F(KeyFixture, RouterGivesDialogsTheEventsThatPassAndKeepsTheConsumedOnes) {
   EXPECT_TRUE(router.KeyPress('A', 0, u"a", false, true));
   EXPECT_TRUE(router.KeyRelease('A', 0, false, true));
   EXPECT_EQ(desk.sent, std::vector<SentMessage>{Key(0x61, 1)});
+  // Escape pressed in a box closes it; its release on the main window is not the desk's.
+  desk.sent.clear();
+  prompter.setOwner(kDialog);
+  EXPECT_FALSE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, false));
+  prompter.setOwner(kMain);
+  EXPECT_TRUE(router.KeyRelease(qtkey::Escape, 0, false, true));
+  // A key pressed on the desk goes up there even when a dialog has come up meanwhile.
+  settings.use_shortcuts = 1;
+  loggedIn = 1;
+  EXPECT_TRUE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, true));
+  prompter.setOwner(kDialog);
+  EXPECT_FALSE(router.KeyRelease(qtkey::Escape, 0, false, false));
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Shortcut(27, 0, 1), Shortcut(27, 0, 0)}));
 }
 
 }  // namespace

@@ -26,6 +26,20 @@ TEST(HelpTexts, DeskScreenHelpIsSixButtonPagesInOrder) {
                                       "Cursor Button", "Program Button 3", "Program Button 4"}));
 }
 
+// Without the handheld's buttons the user must learn which keys stand in for them.
+TEST(HelpTexts, ButtonPagesNameTheKeysThatStandInForTheButtons) {
+  const auto pages = MainHelpPages(true);
+  auto pageText = [&](size_t index) {
+    std::string text;
+    for (const auto& item : pages.at(index).items) text += item.text + "\n";
+    return text;
+  };
+  for (const char* key : {"F9", "F12", "Shift"})
+    EXPECT_NE(pageText(0).find(key), std::string::npos) << key;
+  EXPECT_NE(pageText(3).find("keypad's Enter"), std::string::npos);
+  EXPECT_NE(pageText(0).find("Program Button 4:"), std::string::npos);  // the old text stays
+}
+
 TEST(HelpTexts, TextsKeepTheirWordingAndLineFeeds) {
   const std::string buttons = kButtonsHelpText;
   EXPECT_EQ(buttons.substr(0, 28), "The funtionality of a button");
