@@ -93,8 +93,8 @@ class HeartbeatLoopback : public ::testing::Test {
   testing::ScriptedPrompter prompter;
   DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-it");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service{main, prompter, own, networkStop};
   testing::DeskTableRig rig;
+  HeartbeatService service{main, prompter, own, networkStop, rig.heard};
   std::vector<uint32_t> heard;
   int sent = 0;
 };
@@ -236,7 +236,8 @@ TEST(HeartbeatSetUp, FailuresAreShownAndTheThreadsEnd) {
   // their sockets on it. Nothing is ever sent to it.
   DeskInfo own = MakeOwnInfo(Ip("203.0.113.1"), "nowhere");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service(main, prompter, own, networkStop);
+  HeardMailbox heard;
+  HeartbeatService service(main, prompter, own, networkStop, heard);
   service.StartHeartbeat();
   ASSERT_TRUE(prompter.waitForCount(2));
   std::set<std::string> texts;

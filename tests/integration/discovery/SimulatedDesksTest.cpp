@@ -97,8 +97,8 @@ class SimulatedDesks : public ::testing::Test {
   testing::ScriptedPrompter prompter;
   DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-sim");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service{main, prompter, own, networkStop};
   testing::DeskTableRig rig;
+  HeartbeatService service{main, prompter, own, networkStop, rig.heard};
   int ageingPasses = 0;
 };
 
