@@ -262,6 +262,41 @@ TEST(WakeupRegistration, FileNamesTheNotifierUntilRemoved) {
   EXPECT_FALSE(fs::exists(registration.filePath()));
 }
 
+TEST(WakeupRegistration, OnlyTheInstanceThatWroteItRemovesIt) {
+  TempFolder runtime;
+  const std::string folder = WakeupFolder(runtime.path().c_str(), geteuid());
+  auto content = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto first = std::make_unique<FileWakeupRegistration>(folder);
+  const auto firstState = RegisterWakeupNotifier(*first, "/opt/first/deskwand");
+  ASSERT_TRUE(firstState.wakeupRegistered);
+  {
+    // A second instance starts and ends while the first runs.
+    FileWakeupRegistration second(folder);
+    const auto state = RegisterWakeupNotifier(second, "/opt/second/deskwand");
+    EXPECT_FALSE(state.wakeupRegistered);
+    RemoveWakeupRegistration(second, state);
+  }
+  EXPECT_EQ(content(first->filePath()), "/opt/first/deskwand-wakeup\n");
+  RemoveWakeupRegistration(*first, firstState);
+  EXPECT_FALSE(fs::exists(first->filePath()));
+
+  // A registration left by an instance that did not end cleanly is taken over.
+  std::ofstream(first->filePath()) << "/opt/gone/deskwand-wakeup\n";
+  first = std::make_unique<FileWakeupRegistration>(folder);
+  ASSERT_TRUE(first->Register("/opt/first/deskwand-wakeup"));
+  EXPECT_EQ(content(first->filePath()), "/opt/first/deskwand-wakeup\n");
+  // A file that is no longer the one it wrote is not its to remove.
+  fs::remove(first->filePath());
+  std::ofstream(first->filePath()) << "/opt/other/deskwand-wakeup\n";
+  first->Unregister();
+  EXPECT_EQ(content(first->filePath()), "/opt/other/deskwand-wakeup\n");
+}
+
 TEST(WakeupRegistration, NotifierLiesNextToTheProgram) {
   EXPECT_EQ(WakeupNotifierPath("/opt/dw/bin/deskwand"), "/opt/dw/bin/deskwand-wakeup");
   EXPECT_EQ(WakeupNotifierPath("/deskwand"), "/deskwand-wakeup");
