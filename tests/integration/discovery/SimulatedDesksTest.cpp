@@ -143,7 +143,8 @@ class SimulatedDeskConnection : public SimulatedDesks {
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
   DeskTable realTable{
-      {rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.rejoinInProgress}};
+      {rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.rejoinInProgress,
+       &rig.heard}};
 };
 
 TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
