@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
+#include "chat/ChatRules.h"
 #include "chat/ChatState.h"
 #include "desk/DeskConnectionControl.h"
-#include "chat/ChatRules.h"
 #include "platform/Clock.h"
 #include "platform/Sounds.h"
 #include "platform/WindowTimers.h"

@@ -20,7 +20,9 @@
 
 namespace deskwand {
 
-inline GroupEndpoint ChatEndpoint() { return MakeGroupEndpoint(kChatGroup, kChatPort); }
+inline GroupEndpoint ChatEndpoint() {
+  return MakeGroupEndpoint(kChatGroup, kChatPort);
+}
 
 // The chat's view of the own station record, filled once after start-up.
 ChatSender ChatSenderOf(const DeskInfo& ownInfo);

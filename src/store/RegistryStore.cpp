@@ -112,7 +112,8 @@ int PrepareFile(const std::string& path, std::string* error) {
 
 // Whether `path` still names the file that PrepareFile checked.
 bool SameFile(const std::string& path, int checked) {
-  struct stat now {}, then {};
+  struct stat now {
+  }, then{};
   return lstat(path.c_str(), &now) == 0 && fstat(checked, &then) == 0 &&
          now.st_dev == then.st_dev && now.st_ino == then.st_ino;
 }

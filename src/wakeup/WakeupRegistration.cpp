@@ -73,7 +73,8 @@ bool FileWakeupRegistration::Register(const std::string& notifierPath) {
 void FileWakeupRegistration::Unregister() {
   if (held_ < 0) return;
   // Only while the name still leads to the file this instance wrote.
-  struct stat named {}, ours {};
+  struct stat named {
+  }, ours{};
   if (lstat(filePath().c_str(), &named) == 0 && fstat(held_, &ours) == 0 &&
       named.st_dev == ours.st_dev && named.st_ino == ours.st_ino) {
     unlink(filePath().c_str());

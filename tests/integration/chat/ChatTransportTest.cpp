@@ -217,8 +217,9 @@ TEST(ChatTransport, FloodPostsOneUpdateAtATimeAndSoundsOnceASecond) {
     desk.sendTo(group.group, group.port, BuildChatDatagram(d));
   }
   ASSERT_GT(a.CountLines("flood end"), 0u);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::steady_clock::now() - started).count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
   EXPECT_LE(a.sounds.played().size(), static_cast<size_t>(seconds) + 1);
   EXPECT_EQ(window.pending(), 1u);
   EXPECT_EQ(a.state.chatHistory.Lines().size(), ChatHistory::kMaxLines);

@@ -3,7 +3,6 @@
 // the same time, so only the 127.0.3.x desks of these tests are looked at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <poll.h>
 
 #include <chrono>

@@ -142,9 +142,8 @@ class SimulatedDeskConnection : public SimulatedDesks {
 
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
-  DeskTable realTable{
-      {rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.rejoinInProgress,
-       &rig.heard}};
+  DeskTable realTable{{rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow,
+                       rig.rejoinInProgress, &rig.heard}};
 };
 
 TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {

@@ -152,8 +152,8 @@ TEST_F(ChatInboxTest, OpenWindowGetsOneUpdateAtATimeAndNoTimerStarts) {
 
 TEST_F(ChatInboxTest, SoundAtMostOnceASecond) {
   // Milliseconds between messages, and whether each one sounds.
-  const std::pair<uint32_t, bool> steps[] = {
-      {0, true}, {999, false}, {1, true}, {500, false}, {499, false}, {1, true}, {5000, true}};
+  const std::pair<uint32_t, bool> steps[] = {{0, true},    {999, false}, {1, true},   {500, false},
+                                             {499, false}, {1, true},    {5000, true}};
   for (const auto& [afterMs, sounds] : steps) {
     const size_t before = sounds_.played().size();
     Receive(FromDesk(), afterMs);

@@ -303,7 +303,8 @@ TEST(RegistryStoreOpen, FilesThatAreNotOursAloneAreNotUsed) {
     {
       auto store = RegistryStore::Open(path);
       ASSERT_TRUE(store) << c.what;
-      ASSERT_TRUE(store->CreateKeyAndSetValue(kRoot, "Software", "", "v", {REG_DWORD, {1, 0, 0, 0}}));
+      ASSERT_TRUE(
+          store->CreateKeyAndSetValue(kRoot, "Software", "", "v", {REG_DWORD, {1, 0, 0, 0}}));
     }
     chmod(path.c_str(), c.mode);
     if (c.owner != 0) ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
