@@ -77,7 +77,8 @@ void BM_OnDeskHeard(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_OnDeskHeard)->Arg(10)->Arg(100)->Arg(1000);
+// Up to the table's cap: desks beyond it are not listed.
+BENCHMARK(BM_OnDeskHeard)->Arg(10)->Arg(100)->Arg(DeskTable::kMaxDesks);
 
 // The ageing pass that follows each own heartbeat, nobody silent, N desks.
 void BM_AgeingPass(benchmark::State& state) {

@@ -21,6 +21,8 @@ ChatWindowCorePorts::ChatWindowCorePorts(ChatState& chat, ChatTransport& transpo
       mainView_(mainView) {}
 
 std::vector<std::u16string> ChatWindowCorePorts::HistorySnapshot() {
+  // Before the read, so a message that arrives during it posts a new update.
+  chat_.chatWindow.updateTaken();
   std::vector<std::u16string> entries;
   for (const std::string& line : chat_.chatHistory.Lines()) entries.push_back(Utf8ToUtf16(line));
   return entries;

@@ -24,13 +24,16 @@ struct ChatSender {
 
 // The open chat window, as the receiver reaches it. A post never races the
 // window's destruction: clear() waits for a post in progress, and a message
-// for a window that has just closed is dropped.
+// for a window that has just closed is dropped. At most one WM_CHAT_UPDATE
+// waits at a time: one rendering shows every message that came before it,
+// so a chat flood cannot fill the UI thread's queue.
 class ChatWindowSlot {
  public:
   // UI thread: at the end of the chat window's initialisation.
   void set(MessageTarget* window) {
     std::lock_guard lock(mutex_);
     window_ = window;
+    updatePending_ = false;
   }
   // UI thread: before the chat window is destroyed.
   void clear() { set(nullptr); }
@@ -43,10 +46,24 @@ class ChatWindowSlot {
     std::lock_guard lock(mutex_);
     if (window_ != nullptr) window_->post(std::move(message));
   }
+  // Receiver thread: WM_CHAT_UPDATE, unless one is still waiting.
+  void postUpdate() {
+    std::lock_guard lock(mutex_);
+    if (window_ == nullptr || updatePending_) return;
+    updatePending_ = true;
+    window_->post({WM_CHAT_UPDATE, 0, 0, {}});
+  }
+  // UI thread, before the window reads the history: the next message posts
+  // an update again.
+  void updateTaken() {
+    std::lock_guard lock(mutex_);
+    updatePending_ = false;
+  }
 
  private:
   mutable std::mutex mutex_;
   MessageTarget* window_ = nullptr;
+  bool updatePending_ = false;
 };
 
 // The program-wide state of the chat, shared by the receiver, the chat window

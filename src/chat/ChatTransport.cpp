@@ -19,30 +19,9 @@ namespace {
 constexpr int kReceiveWaitMs = 5000;
 constexpr int kTimeToLive = 8;
 
-in_addr ChatGroupAddress() {
-  in_addr group{};
-  inet_pton(AF_INET, kChatGroup, &group);
-  return group;
-}
-
 bool SetReuseAddress(int fd) {
   int on = 1;
   return setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
-}
-
-bool BindChatPort(int fd) {
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(kChatPort);
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0;
-}
-
-bool ChangeMembership(int fd, int option, uint32_t interfaceAddress) {
-  ip_mreq request{};
-  request.imr_multiaddr = ChatGroupAddress();
-  request.imr_interface.s_addr = interfaceAddress;
-  return setsockopt(fd, IPPROTO_IP, option, &request, sizeof request) == 0;
 }
 
 ChatContext WithOwnAddress(ChatContext context, uint32_t ownAddress) {
@@ -57,10 +36,12 @@ ChatSender ChatSenderOf(const DeskInfo& ownInfo) {
           ownInfo.netMask, ownInfo.deviceType, static_cast<int32_t>(ownInfo.emuMode)};
 }
 
-ChatTransport::ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter)
+ChatTransport::ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter,
+                             GroupEndpoint endpoint)
     : inbox_(WithOwnAddress(context, sender.ipAddress)),
       sender_(std::move(sender)),
-      prompter_(prompter) {}
+      prompter_(prompter),
+      endpoint_(endpoint) {}
 
 ChatTransport::~ChatTransport() {
   StopChat();
@@ -81,7 +62,8 @@ int ChatTransport::StartChat() {
   int ttl = kTimeToLive;
   if (!SetReuseAddress(sendSocket_)) {
     failure = "Couldn't set socket options\nfor chat send socket! (ReuseAddress)";
-  } else if (!BindChatPort(sendSocket_)) {
+  } else if (!BindToGroup(sendSocket_, endpoint_)) {
+    // Bound to the group: unicast sent to the port reaches no socket of ours.
     failure = "Binding chat send socket failed! ";
   } else if (setsockopt(sendSocket_, IPPROTO_IP, IP_MULTICAST_IF, &interfaceAddress,
                         sizeof interfaceAddress) != 0) {
@@ -135,11 +117,8 @@ void ChatTransport::SendChat(std::u16string_view message) {
   // A UDP socket is writable at once; the wait only fails on a broken socket.
   pollfd writable{sendSocket_, POLLOUT, 0};
   if (poll(&writable, 1, -1) != 1 || (writable.revents & POLLOUT) == 0) return;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(kChatPort);
-  to.sin_addr = ChatGroupAddress();
-  (void)sendto(sendSocket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
+  const sockaddr_in to = GroupSockaddr(endpoint_);
+  (void)sendto(sendSocket_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                sizeof to);
 }
 
@@ -150,8 +129,8 @@ void ChatTransport::Rejoin(uint32_t ownAddress) {
 
 void ChatTransport::RejoinLocked(uint32_t ownAddress) {
   if (receiverSocket_ < 0) return;
-  ChangeMembership(receiverSocket_, IP_DROP_MEMBERSHIP, ownAddress);
-  ChangeMembership(receiverSocket_, IP_ADD_MEMBERSHIP, ownAddress);
+  ChangeGroupMembership(receiverSocket_, IP_DROP_MEMBERSHIP, endpoint_, ownAddress);
+  ChangeGroupMembership(receiverSocket_, IP_ADD_MEMBERSHIP, endpoint_, ownAddress);
 }
 
 bool ChatTransport::WaitUntilListening(std::chrono::milliseconds timeout) {
@@ -170,9 +149,9 @@ bool ChatTransport::SetUpReceiver() {
   const char* failure = nullptr;
   if (!SetReuseAddress(fd)) {
     failure = "Couldn't set socket options\nfor chat recv socket! (ReuseAddress)";
-  } else if (!BindChatPort(fd)) {
+  } else if (!BindToGroup(fd, endpoint_)) {
     failure = "Couldn't bind socket\nfor chat receiver!";
-  } else if (!ChangeMembership(fd, IP_ADD_MEMBERSHIP, sender_.ipAddress)) {
+  } else if (!ChangeGroupMembership(fd, IP_ADD_MEMBERSHIP, endpoint_, sender_.ipAddress)) {
     failure = "Couldn't set socket options\nfor chat socket! (AddMembership)";
   }
   if (failure != nullptr) {

@@ -15,9 +15,14 @@
 #include "chat/ChatState.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/GroupMembership.h"
+#include "discovery/GroupSocket.h"
 #include "platform/Prompter.h"
 
 namespace deskwand {
+
+inline GroupEndpoint ChatEndpoint() {
+  return MakeGroupEndpoint(kChatGroup, kChatPort);
+}
 
 // The chat's view of the own station record, filled once after start-up.
 ChatSender ChatSenderOf(const DeskInfo& ownInfo);
@@ -25,8 +30,10 @@ ChatSender ChatSenderOf(const DeskInfo& ownInfo);
 class ChatTransport final : public GroupMembership {
  public:
   // `context.ownAddress` is taken from `sender.ipAddress`. Everything
-  // referenced must outlive this object.
-  ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter);
+  // referenced must outlive this object. `endpoint` is the chat group; tests
+  // give one of their own.
+  ChatTransport(ChatContext context, ChatSender sender, Prompter& prompter,
+                GroupEndpoint endpoint = ChatEndpoint());
   ~ChatTransport() override;
   ChatTransport(const ChatTransport&) = delete;
   ChatTransport& operator=(const ChatTransport&) = delete;
@@ -63,6 +70,7 @@ class ChatTransport final : public GroupMembership {
   ChatInbox inbox_;
   ChatSender sender_;
   Prompter& prompter_;
+  const GroupEndpoint endpoint_;
 
   int sendSocket_ = -1;  // UI thread only
   std::thread receiver_;

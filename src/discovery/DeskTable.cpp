@@ -45,6 +45,11 @@ bool DeskTable::isConnectedDesk(uint32_t address) {
 }
 
 void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
+  std::vector<uint8_t> newest;
+  if (deps_.heard != nullptr) {
+    newest = deps_.heard->Take(block);
+    block = newest;
+  }
   const auto info = ReadDeskInfo(block);
   if (!info) return;
   std::optional<uint32_t> lostDesk;
@@ -68,7 +73,7 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
       if (waiting && *waiting == info->ipAddress) {
         deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
-    } else if (info->state == kStatePresent) {
+    } else if (info->state == kStatePresent && entries_.size() < kMaxDesks) {
       const size_t at =
           insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info), 1});
       deps_.list.repaint();

@@ -14,6 +14,7 @@
 #include "desk/DeskConnectionControl.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/DesksListView.h"
+#include "discovery/HeardMailbox.h"
 #include "discovery/LostConnectionDialogs.h"
 #include "discovery/MainWindowActions.h"
 #include "platform/Clock.h"
@@ -38,17 +39,25 @@ struct DeskTableDeps {
   LostConnectionDialogs& lostConnection;
   MainWindowActions& mainWindow;
   const std::atomic<bool>& rejoinInProgress;
+  // Where the receiver keeps the newest record of a desk whose message is
+  // queued; none when the messages come from elsewhere (tests, tools).
+  HeardMailbox* heard = nullptr;
 };
 
 class DeskTable {
  public:
+  // Heartbeats are not authenticated, so the table that they fill has a cap:
+  // a desk beyond it is not listed until ageing makes room.
+  static constexpr size_t kMaxDesks = 256;
+
   explicit DeskTable(DeskTableDeps deps);
 
   // The desks-list lock. Re-entrant: a connect started under it reports back
   // through OnDeskLink on the same thread. The list's own handlers take it too.
   std::recursive_mutex& lock() { return lock_; }
 
-  // WM_DESK_HEARD, UI thread: the 156-byte copy of an accepted heartbeat's body.
+  // WM_DESK_HEARD, UI thread: the 156-byte copy of an accepted heartbeat's
+  // body; the desk's newest record from the mailbox takes its place.
   void OnDeskHeard(std::span<const uint8_t> block);
   // WM_HEARTBEAT_SENT, UI thread: removes desks silent for more than 3 s; may
   // run the lost-connection dialog (after releasing the lock).

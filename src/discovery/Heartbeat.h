@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "discovery/DeskInfo.h"
+#include "discovery/GroupSocket.h"
 
 namespace deskwand {
 
 inline constexpr const char* kHeartbeatGroup = "236.3.0.1";
 inline constexpr uint16_t kHeartbeatPort = 6000;
 inline constexpr int kHeartbeatTtl = 8;
+inline GroupEndpoint HeartbeatEndpoint() {
+  return MakeGroupEndpoint(kHeartbeatGroup, kHeartbeatPort);
+}
 inline constexpr uint32_t kHeartbeatPeriodMs = 900;
 
 inline constexpr size_t kHeartbeatSize = 272;

@@ -16,38 +16,21 @@
 namespace deskwand {
 namespace {
 
-sockaddr_in GroupAddress() {
-  sockaddr_in group{};
-  group.sin_family = AF_INET;
-  group.sin_port = htons(kHeartbeatPort);
-  inet_pton(AF_INET, kHeartbeatGroup, &group.sin_addr);
-  return group;
-}
-
 bool SetInt(int socket, int level, int option, int value) {
   return setsockopt(socket, level, option, &value, sizeof value) == 0;
-}
-
-bool BindPort(int socket) {
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(kHeartbeatPort);
-  local.sin_addr.s_addr = htonl(INADDR_ANY);
-  return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
-}
-
-bool Membership(int socket, int option, uint32_t interfaceAddress) {
-  ip_mreq request{};
-  request.imr_multiaddr = GroupAddress().sin_addr;
-  request.imr_interface.s_addr = interfaceAddress;
-  return setsockopt(socket, IPPROTO_IP, option, &request, sizeof request) == 0;
 }
 
 }  // namespace
 
 HeartbeatService::HeartbeatService(MessageTarget& mainWindow, Prompter& prompter,
-                                   const DeskInfo& ownInfo, const std::atomic<bool>& networkStop)
-    : mainWindow_(mainWindow), prompter_(prompter), ownInfo_(ownInfo), networkStop_(networkStop) {}
+                                   const DeskInfo& ownInfo, const std::atomic<bool>& networkStop,
+                                   HeardMailbox& heard, GroupEndpoint endpoint)
+    : mainWindow_(mainWindow),
+      prompter_(prompter),
+      ownInfo_(ownInfo),
+      networkStop_(networkStop),
+      heardMailbox_(heard),
+      endpoint_(endpoint) {}
 
 HeartbeatService::~HeartbeatService() {
   StopHeartbeat();
@@ -83,7 +66,8 @@ int HeartbeatService::OpenSenderSocket() {
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return Fail(kSenderSocketFailed, errno, -1), -1;
   if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kSenderReuseFailed, errno, s), -1;
-  if (!BindPort(s)) return Fail(kSenderBindFailed, errno, s), -1;
+  // Bound to the group as well: unicast sent to the port reaches no socket of ours.
+  if (!BindToGroup(s, endpoint_)) return Fail(kSenderBindFailed, errno, s), -1;
   in_addr own{ownInfo_.ipAddress};
   if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &own, sizeof own) != 0) {
     return Fail(kSenderInterfaceFailed, errno, s), -1;
@@ -91,13 +75,11 @@ int HeartbeatService::OpenSenderSocket() {
   if (!SetInt(s, IPPROTO_IP, IP_MULTICAST_TTL, kHeartbeatTtl)) {
     return Fail(kSenderTtlFailed, errno, s), -1;
   }
-  // The sender never reads: keep other groups' traffic out of its buffer.
-  SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
   return s;
 }
 
 void HeartbeatService::HeartbeatSender() {
-  const sockaddr_in group = GroupAddress();
+  const sockaddr_in group = GroupSockaddr(endpoint_);
   const int s = OpenSenderSocket();
   if (s < 0) return;
   const std::vector<uint8_t> heartbeat = BuildHeartbeat(ownInfo_);
@@ -116,12 +98,10 @@ int HeartbeatService::OpenReceiverSocket() {
   const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return Fail(kReceiverSocketFailed, errno, -1), -1;
   if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kReceiverReuseFailed, errno, s), -1;
-  if (!BindPort(s)) return Fail(kReceiverBindFailed, errno, s), -1;
-  if (!Membership(s, IP_ADD_MEMBERSHIP, ownInfo_.ipAddress)) {
+  if (!BindToGroup(s, endpoint_)) return Fail(kReceiverBindFailed, errno, s), -1;
+  if (!ChangeGroupMembership(s, IP_ADD_MEMBERSHIP, endpoint_, ownInfo_.ipAddress)) {
     return Fail(kReceiverSocketFailed, errno, s), -1;
   }
-  // Only this socket's own group, not every group some other socket joined.
-  SetInt(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
   return s;
 }
 
@@ -145,6 +125,8 @@ void HeartbeatService::HeartbeatReceiver() {
     auto copy = AcceptHeartbeat(std::span<const uint8_t>(buffer, static_cast<size_t>(length)));
     if (!copy) continue;
     heard_.fetch_add(1);
+    // A desk whose message still waits only gets its record replaced.
+    if (!heardMailbox_.Put(*copy)) continue;
     mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
   }
   ForgetReceiverSocket();
@@ -159,8 +141,8 @@ void HeartbeatService::ForgetReceiverSocket() {
 void HeartbeatService::RejoinGroup() {
   std::lock_guard guard(receiverSocketLock_);
   if (receiverSocket_ < 0) return;
-  Membership(receiverSocket_, IP_DROP_MEMBERSHIP, ownInfo_.ipAddress);
-  Membership(receiverSocket_, IP_ADD_MEMBERSHIP, ownInfo_.ipAddress);
+  ChangeGroupMembership(receiverSocket_, IP_DROP_MEMBERSHIP, endpoint_, ownInfo_.ipAddress);
+  ChangeGroupMembership(receiverSocket_, IP_ADD_MEMBERSHIP, endpoint_, ownInfo_.ipAddress);
 }
 
 }  // namespace deskwand

@@ -1,7 +1,8 @@
 #pragma once
 // The two heartbeat threads: HeartbeatSender announces ownInfo every 900 ms
 // and posts WM_HEARTBEAT_SENT after each send; HeartbeatReceiver checks every
-// heartbeat of the group and posts the accepted ones as WM_DESK_HEARD.
+// heartbeat of the group and posts the accepted ones as WM_DESK_HEARD, at
+// most one queued message per desk (the HeardMailbox keeps the newest).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -9,6 +10,9 @@
 
 #include "discovery/DeskInfo.h"
 #include "discovery/GroupMembership.h"
+#include "discovery/GroupSocket.h"
+#include "discovery/HeardMailbox.h"
+#include "discovery/Heartbeat.h"
 #include "discovery/SocketWait.h"
 #include "platform/MessageTarget.h"
 #include "platform/Prompter.h"
@@ -33,9 +37,12 @@ inline constexpr const char* kReceiverBindFailed = "Couldn't bind socket\nfor he
 class HeartbeatService final : public GroupMembership {
  public:
   // All references outlive the service. `ownInfo` is final before
-  // StartHeartbeat and read by the threads without a lock.
+  // StartHeartbeat and read by the threads without a lock. `heard` is the
+  // mailbox that the desk table takes the posted records from. `endpoint` is
+  // the heartbeat group; tests give one of their own.
   HeartbeatService(MessageTarget& mainWindow, Prompter& prompter, const DeskInfo& ownInfo,
-                   const std::atomic<bool>& networkStop);
+                   const std::atomic<bool>& networkStop, HeardMailbox& heard,
+                   GroupEndpoint endpoint = HeartbeatEndpoint());
   // Stops and joins both threads.
   ~HeartbeatService() override;
   HeartbeatService(const HeartbeatService&) = delete;
@@ -50,7 +57,8 @@ class HeartbeatService final : public GroupMembership {
   // UI thread: renews the receiver's membership of the heartbeat group.
   void RejoinGroup() override;
 
-  // Heartbeats posted as WM_DESK_HEARD so far (for tests and benchmarks).
+  // Heartbeats accepted so far, posted or merged into a pending one (for
+  // tests and benchmarks).
   uint64_t heardCount() const { return heard_.load(); }
 
  private:
@@ -66,6 +74,8 @@ class HeartbeatService final : public GroupMembership {
   Prompter& prompter_;
   const DeskInfo& ownInfo_;
   const std::atomic<bool>& networkStop_;
+  HeardMailbox& heardMailbox_;
+  const GroupEndpoint endpoint_;
   SocketWait wait_;
   std::thread receiver_;
   std::thread sender_;

@@ -78,20 +78,44 @@ bool MakeFolders(const std::string& folder) {
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Why a settings file may not be used: another user's file, or one that
+// others may write, could hold settings that this user never chose. Empty
+// when it is ours alone.
+std::string DistrustOf(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if (st.st_uid != geteuid()) return "owned by another user";
+  if ((st.st_mode & 022) != 0) return "writable by others";
+  return {};
+}
+
 // Creates the file with mode 0600 before SQLite opens it (its journals copy
-// the file's mode), and narrows an existing file of ours to 0600.
-bool PrepareFile(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// the file's mode) and checks an existing one without following links.
+// Returns the open file, which stays open until SQLite has the same one, or
+// -1 with the reason in `error`.
+int PrepareFile(const std::string& path, std::string* error) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     if (error) *error = path + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) != 0) {
-    fchmod(fd, 0600);
+  std::string distrust = fstat(fd, &st) == 0 ? DistrustOf(st) : std::strerror(errno);
+  if (!distrust.empty()) {
+    close(fd);
+    if (error) *error = path + ": " + distrust + ", not used";
+    return -1;
   }
-  close(fd);
-  return true;
+  // Readable by others: ours, so narrowed.
+  if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+  return fd;
+}
+
+// Whether `path` still names the file that PrepareFile checked.
+bool SameFile(const std::string& path, int checked) {
+  struct stat now {
+  }, then{};
+  return lstat(path.c_str(), &now) == 0 && fstat(checked, &then) == 0 &&
+         now.st_dev == then.st_dev && now.st_ino == then.st_ino;
 }
 
 }  // namespace
@@ -101,11 +125,20 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path, std:
     if (error) *error = ParentFolder(path) + ": " + std::strerror(errno);
     return nullptr;
   }
-  if (!PrepareFile(path, error)) return nullptr;
+  const int checked = PrepareFile(path, error);
+  if (checked < 0) return nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
     if (error) *error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    close(checked);
+    return nullptr;
+  }
+  const bool same = SameFile(path, checked);
+  close(checked);
+  if (!same) {
+    if (error) *error = path + ": replaced while being opened, not used";
     sqlite3_close(db);
     return nullptr;
   }

@@ -38,8 +38,9 @@ struct RegValue {
 class RegistryStore {
  public:
   // Opens or creates the store at `path`; its folder is created (mode 0700)
-  // when missing and the file is kept at mode 0600. Empty on failure, with
-  // the reason in `error`.
+  // when missing and the file is kept at mode 0600. A file that is not a
+  // regular file of this user, or that others may write, is not used. Empty
+  // on failure, with the reason in `error`.
   static std::unique_ptr<RegistryStore> Open(const std::string& path, std::string* error = nullptr);
   ~RegistryStore();
   RegistryStore(const RegistryStore&) = delete;

@@ -12,16 +12,22 @@ class WakeupRegistration {
   // Registers `notifierPath` (absolute) to be run after each wake-up; false
   // when that is not possible. Not reported to the user.
   virtual bool Register(const std::string& notifierPath) = 0;
-  // Removes the registration made by Register. UI thread, at shutdown.
+  // Removes the registration made by Register, and only that one. UI
+  // thread, at shutdown.
   virtual void Unregister() = 0;
 };
 
 // The registration as a file in the per-user folder naming the notifier, one
-// absolute path and a line feed, which the sleep hook reads.
+// absolute path and a line feed, which the sleep hook reads. The instance
+// that wrote it holds a lock on it while it runs: a second instance leaves
+// it alone (Register gives false) and so never removes it.
 class FileWakeupRegistration final : public WakeupRegistration {
  public:
   // `folder`: the per-user folder (WakeupFolderOfThisUser() in the program).
   explicit FileWakeupRegistration(std::string folder);
+  ~FileWakeupRegistration() override;
+  FileWakeupRegistration(const FileWakeupRegistration&) = delete;
+  FileWakeupRegistration& operator=(const FileWakeupRegistration&) = delete;
   bool Register(const std::string& notifierPath) override;
   void Unregister() override;
 
@@ -30,6 +36,7 @@ class FileWakeupRegistration final : public WakeupRegistration {
  private:
   std::string folder_;
   std::string registered_;  // the path written, empty while not registered
+  int held_ = -1;           // the file written, open and locked while registered
 };
 
 // What start-up keeps of the registration for the shutdown.

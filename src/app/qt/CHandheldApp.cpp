@@ -155,7 +155,8 @@ bool CHandheldApp::CreateMainWindow() {
                      learning_,
                      store_.get(),
                      *lookup_,
-                     *keys_};
+                     *keys_,
+                     &heardMailbox_};
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
   if (!frame->Create()) {
@@ -216,7 +217,7 @@ void CHandheldApp::ReadCreationSettings() {
 
 void CHandheldApp::StartHeartbeatAndChat() {
   heartbeat_ = std::make_unique<HeartbeatService>(target_, *prompter_, network_.ownInfo,
-                                                  network_.networkStop);
+                                                  network_.networkStop, heardMailbox_);
   heartbeat_->StartHeartbeat();
   chatTransport_->StartChat();
   network_.setGroupMembers(heartbeat_.get(), chatTransport_.get());

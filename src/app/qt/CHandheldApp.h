@@ -151,6 +151,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<FileWakeupRegistration> wakeupRegistration_;
   ChatDraft chatDraft_;
   LearningState learning_;
+  HeardMailbox heardMailbox_;  // shared by the heartbeat receiver and the desk table
   std::unique_ptr<HeartbeatService> heartbeat_;
   std::unique_ptr<ChatTransport> chatTransport_;
   QPointer<CMainFrame> frame_;

@@ -230,8 +230,9 @@ bool CMainFrame::Create() {
   connect(list_, &CDesksList::deskTapped, this, &CMainFrame::OnDeskTap);
   view_.setClientSize(kFaceWidth, kClientHeight);
 
-  deskTable_ = std::make_unique<DeskTable>(DeskTableDeps{
-      deps_.clock, *list_, deps_.connection, *this, *this, deps_.rejoinInProgress});
+  deskTable_ =
+      std::make_unique<DeskTable>(DeskTableDeps{deps_.clock, *list_, deps_.connection, *this, *this,
+                                                deps_.rejoinInProgress, deps_.heardMailbox});
   // The desk screen reaches the window without the UI thread copying it: the
   // drawing thread marks the frame changed and the view repaints from it.
   // The callback is cleared before the view goes, and no drawing thread runs then.

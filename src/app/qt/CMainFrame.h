@@ -80,6 +80,8 @@ struct MainFrameDeps {
   RegistryStore* store;  // nullptr when no settings file could be opened
   HostLookup& lookup;
   KeyPreTranslator& keyPreTranslator;
+  // The heartbeat receiver's newest record per desk (see HeardMailbox).
+  HeardMailbox* heardMailbox = nullptr;
 };
 
 class CMainFrame final : public QWidget,

@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "../../unit/chat/ChatTestSupport.h"
+#include "../discovery/LoopbackStation.h"
 #include "chat/ChatTransport.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 
@@ -27,7 +29,7 @@ constexpr const char* kDesk = "127.0.4.2";
 
 // One handheld: its own state and transport, connected to kDesk.
 struct Handheld {
-  explicit Handheld(const char* address) {
+  explicit Handheld(const char* address, GroupEndpoint endpoint = ChatEndpoint()) {
     desk.desk = Ip(kDesk);
     DeskInfo own;
     own.ipText = address;
@@ -38,7 +40,7 @@ struct Handheld {
     own.emuMode = 0;
     const ChatSender sender = ChatSenderOf(own);
     transport = std::make_unique<ChatTransport>(
-        ChatContext{state, desk, timers, sounds, settings, 0}, sender, prompter);
+        ChatContext{state, desk, timers, sounds, settings, 0}, sender, prompter, endpoint);
   }
   size_t CountLines(const std::string& text) {
     auto lines = state.chatHistory.Lines();
@@ -128,7 +130,7 @@ TEST(ChatTransport, SendsToTheDeskAndShowsOwnMessageOnceWithoutSignal) {
   EXPECT_TRUE(a.timers.started().empty());
   // b heard another handheld writing to its desk: signalled, repeat timer once.
   ASSERT_TRUE(b.WaitForLine("chat-it-2"));
-  EXPECT_GE(b.sounds.played().size(), 2u);
+  EXPECT_FALSE(b.sounds.played().empty());
   EXPECT_EQ(b.timers.started().size(), 1u);
 }
 
@@ -181,6 +183,50 @@ TEST(ChatTransport, SetUpFailuresShowTheirErrorBoxes) {
       << texts[1];
   EXPECT_EQ(a.prompter.transcript()[0].caption, "Error");
   broken.SendChat(u"goes nowhere");  // a broken send socket fails quietly
+}
+
+// A group and port of its own (236.3.9.5:16095), so that nobody else hears the flood.
+TEST(ChatTransport, FloodPostsOneUpdateAtATimeAndSoundsOnceASecond) {
+  const GroupEndpoint group = MakeGroupEndpoint("236.3.9.5", 16095);
+  Handheld a("127.0.9.5", group);
+  a.settings.chatSignal = 1;
+  testing::QueueMessageTarget window;  // the open chat window, its thread busy meanwhile
+  window.setHandler([&](const WindowMessage&) {
+    a.state.chatWindow.updateTaken();
+    return int64_t{0};
+  });
+  a.state.chatWindow.set(&window);
+  ASSERT_EQ(a.transport->StartChat(), 0);
+  ASSERT_TRUE(a.transport->WaitUntilListening(5s));
+
+  testing::LoopbackStation desk(Ip("127.0.9.6"));
+  ChatDatagram d;
+  d.senderIpText = "127.0.9.6";
+  d.senderName = "FLOOD";
+  d.senderIp = Ip("127.0.9.6");
+  d.senderType = 1;
+  d.recipientCount = -1;
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10000; ++i) {
+    d.text = "flood " + std::to_string(i);
+    desk.sendTo(group.group, group.port, BuildChatDatagram(d));
+  }
+  // The last one, repeated until it is in: the receiver has caught up.
+  d.text = "flood end";
+  for (int i = 0; i < 50 && !a.WaitForLine("flood end", 100ms); ++i) {
+    desk.sendTo(group.group, group.port, BuildChatDatagram(d));
+  }
+  ASSERT_GT(a.CountLines("flood end"), 0u);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  EXPECT_LE(a.sounds.played().size(), static_cast<size_t>(seconds) + 1);
+  EXPECT_EQ(window.pending(), 1u);
+  EXPECT_EQ(a.state.chatHistory.Lines().size(), ChatHistory::kMaxLines);
+  // The window's queue drains at once after the flood.
+  window.post({WM_CLOSE, 0, 0, {}});
+  EXPECT_TRUE(window.pumpFor(WM_CLOSE, 1s));
+  a.state.chatWindow.clear();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the same time, so only the 127.0.3.x desks of these tests are looked at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <set>
@@ -11,6 +12,7 @@
 #include "discovery/DeskTitle.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/OwnAddress.h"
+#include "integration/discovery/LoopbackStation.h"
 #include "integration/discovery/MulticastDesk.h"
 #include "platform/ErrorBoxes.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -93,8 +95,8 @@ class HeartbeatLoopback : public ::testing::Test {
   testing::ScriptedPrompter prompter;
   DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-it");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service{main, prompter, own, networkStop};
   testing::DeskTableRig rig;
+  HeartbeatService service{main, prompter, own, networkStop, rig.heard};
   std::vector<uint32_t> heard;
   int sent = 0;
 };
@@ -236,7 +238,8 @@ TEST(HeartbeatSetUp, FailuresAreShownAndTheThreadsEnd) {
   // their sockets on it. Nothing is ever sent to it.
   DeskInfo own = MakeOwnInfo(Ip("203.0.113.1"), "nowhere");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service(main, prompter, own, networkStop);
+  HeardMailbox heard;
+  HeartbeatService service(main, prompter, own, networkStop, heard);
   service.StartHeartbeat();
   ASSERT_TRUE(prompter.waitForCount(2));
   std::set<std::string> texts;
@@ -251,6 +254,134 @@ TEST(HeartbeatSetUp, FailuresAreShownAndTheThreadsEnd) {
   service.StopHeartbeat();  // joins threads that have already ended
   main.pumpFor(50ms);
   EXPECT_TRUE(main.handledIds().empty());
+}
+
+}  // namespace
+}  // namespace deskwand
+
+// The tests below use groups and ports of their own (236.3.9.x, 1609x) and
+// addresses 127.0.9.x, so nobody else hears their floods and strays.
+namespace deskwand {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Ip;
+using testing::TestDesk;
+
+// The handheld on `ownAddress` with heartbeats on `endpoint`, its messages
+// handled by a desk table on the test's thread.
+struct IsolatedHandheld {
+  IsolatedHandheld(const char* ownAddress, GroupEndpoint endpoint)
+      : own(MakeOwnInfo(Ip(ownAddress), "hand-iso")),
+        service(main, prompter, own, networkStop, rig.heard, endpoint) {
+    main.bindToCurrentThread();
+    main.setHandler([this](const WindowMessage& m) -> int64_t {
+      if (m.id == WM_DESK_HEARD) {
+        ++deskHeard;
+        if (const auto info = ReadDeskInfo(m.data)) heardFrom.insert(info->ipAddress);
+        rig.table.OnDeskHeard(m.data);
+      } else if (m.id == WM_HEARTBEAT_SENT) {
+        rig.table.OnHeartbeatSent();
+      }
+      return 0;
+    });
+    service.StartHeartbeat();
+  }
+  ~IsolatedHandheld() {
+    networkStop = true;
+    service.StopHeartbeat();
+  }
+  // Announces `desk` on the group until it has been handled (the receiver
+  // may not have joined yet when the first one goes).
+  bool announceUntilHeard(testing::LoopbackStation& station, const GroupEndpoint& endpoint,
+                          const DeskInfo& desk) {
+    for (int i = 0; i < 50; ++i) {
+      station.sendTo(endpoint.group, endpoint.port, BuildHeartbeat(desk));
+      if (main.pumpUntil([&] { return heardFrom.count(desk.ipAddress) > 0; }, 100ms)) return true;
+    }
+    return false;
+  }
+
+  testing::QueueMessageTarget main;
+  testing::ScriptedPrompter prompter;
+  DeskInfo own;
+  std::atomic<bool> networkStop{false};
+  testing::DeskTableRig rig;
+  HeartbeatService service;
+  std::set<uint32_t> heardFrom;
+  size_t deskHeard = 0;
+};
+
+// The receivers' sockets (heartbeat and chat set theirs up the same way)
+// get their own group's datagrams and nothing else that reaches the port.
+TEST(GroupSocket, ReceivesOnlyItsOwnGroup) {
+  const GroupEndpoint ours = MakeGroupEndpoint("236.3.9.1", 16091);
+  const GroupEndpoint other = MakeGroupEndpoint("236.3.9.2", 16091);
+  const int receiver = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_TRUE(BindToGroup(receiver, ours));
+  ASSERT_TRUE(ChangeGroupMembership(receiver, IP_ADD_MEMBERSHIP, ours, Ip("127.0.9.1")));
+  testing::LoopbackStation otherMember(Ip("127.0.9.1"));  // the host is in the other group
+  ASSERT_TRUE(otherMember.join(other));
+  testing::LoopbackStation station(Ip("127.0.9.3"));
+  struct Case {
+    const char* what;
+    uint32_t to;
+    bool arrives;
+  };
+  const Case cases[] = {{"unicast to the port", Ip("127.0.9.1"), false},
+                        {"another group on the port", other.group, false},
+                        {"own group", ours.group, true}};
+  for (const Case& c : cases) {
+    const uint8_t tag = static_cast<uint8_t>(&c - cases);
+    station.sendTo(c.to, ours.port, std::vector<uint8_t>{tag});
+  }
+  // One socket's datagrams arrive in order: whatever got in came before the last.
+  std::vector<std::string> received;
+  pollfd ready{receiver, POLLIN, 0};
+  while (poll(&ready, 1, 500) == 1) {
+    uint8_t tag = 0xFF;
+    if (recv(receiver, &tag, 1, 0) != 1 || tag >= std::size(cases)) break;
+    received.push_back(cases[tag].what);
+    if (cases[tag].arrives) break;
+  }
+  close(receiver);
+  EXPECT_EQ(received, std::vector<std::string>{"own group"});
+}
+
+TEST(HeartbeatFlood, UiWorkIsBoundedByDesksNotDatagrams) {
+  const GroupEndpoint ours = MakeGroupEndpoint("236.3.9.3", 16093);
+  IsolatedHandheld hand("127.0.9.2", ours);
+  testing::LoopbackStation station(Ip("127.0.9.4"));
+  ASSERT_TRUE(hand.announceUntilHeard(station, ours, TestDesk("10.9.200.1")));
+  const size_t heardBefore = hand.deskHeard;
+  const uint64_t acceptedBefore = hand.service.heardCount();
+
+  // 1,000 desks at full rate for two seconds, while the UI thread is busy
+  // elsewhere (nothing is pumped).
+  constexpr int kDesks = 1000;
+  std::vector<std::vector<uint8_t>> heartbeats;
+  for (int n = 0; n < kDesks; ++n) {
+    heartbeats.push_back(BuildHeartbeat(
+        TestDesk("10.8." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1))));
+  }
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  uint64_t sent = 0;
+  for (; sent < 4'000'000 && std::chrono::steady_clock::now() < end; ++sent) {
+    station.sendTo(ours.group, ours.port, heartbeats[sent % kDesks]);
+  }
+  const uint64_t accepted = hand.service.heardCount() - acceptedBefore;
+  EXPECT_LE(hand.rig.heard.pending(), static_cast<size_t>(kDesks));
+  EXPECT_LE(hand.main.pending(), static_cast<size_t>(kDesks) + 10);  // + own WM_HEARTBEAT_SENT
+
+  // The flood is over: a message posted now is answered within a second.
+  hand.main.post({WM_CLOSE, 0, 0, {}});
+  ASSERT_TRUE(hand.main.pumpFor(WM_CLOSE, 1s)) << hand.main.pending() << " still queued";
+  hand.main.pumpFor(200ms);  // what the receiver still had in its socket
+  const size_t posted = hand.deskHeard - heardBefore;
+  // Each desk's messages are a handful, however many datagrams it sent.
+  EXPECT_LT(posted, 3u * kDesks) << accepted << " heartbeats accepted from " << sent << " sent";
+  EXPECT_EQ(hand.rig.table.size(), DeskTable::kMaxDesks);
+  EXPECT_LE(hand.rig.heard.pending(), HeardMailbox::kMaxPending);
 }
 
 }  // namespace

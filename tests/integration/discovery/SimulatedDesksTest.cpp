@@ -97,8 +97,8 @@ class SimulatedDesks : public ::testing::Test {
   testing::ScriptedPrompter prompter;
   DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-sim");
   std::atomic<bool> networkStop{false};
-  HeartbeatService service{main, prompter, own, networkStop};
   testing::DeskTableRig rig;
+  HeartbeatService service{main, prompter, own, networkStop, rig.heard};
   int ageingPasses = 0;
 };
 
@@ -142,8 +142,8 @@ class SimulatedDeskConnection : public SimulatedDesks {
 
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
-  DeskTable realTable{
-      {rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.rejoinInProgress}};
+  DeskTable realTable{{rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow,
+                       rig.rejoinInProgress, &rig.heard}};
 };
 
 TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {

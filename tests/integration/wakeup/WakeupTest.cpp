@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -262,6 +263,41 @@ TEST(WakeupRegistration, FileNamesTheNotifierUntilRemoved) {
   EXPECT_FALSE(fs::exists(registration.filePath()));
 }
 
+TEST(WakeupRegistration, OnlyTheInstanceThatWroteItRemovesIt) {
+  TempFolder runtime;
+  const std::string folder = WakeupFolder(runtime.path().c_str(), geteuid());
+  auto content = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto first = std::make_unique<FileWakeupRegistration>(folder);
+  const auto firstState = RegisterWakeupNotifier(*first, "/opt/first/deskwand");
+  ASSERT_TRUE(firstState.wakeupRegistered);
+  {
+    // A second instance starts and ends while the first runs.
+    FileWakeupRegistration second(folder);
+    const auto state = RegisterWakeupNotifier(second, "/opt/second/deskwand");
+    EXPECT_FALSE(state.wakeupRegistered);
+    RemoveWakeupRegistration(second, state);
+  }
+  EXPECT_EQ(content(first->filePath()), "/opt/first/deskwand-wakeup\n");
+  RemoveWakeupRegistration(*first, firstState);
+  EXPECT_FALSE(fs::exists(first->filePath()));
+
+  // A registration left by an instance that did not end cleanly is taken over.
+  std::ofstream(first->filePath()) << "/opt/gone/deskwand-wakeup\n";
+  first = std::make_unique<FileWakeupRegistration>(folder);
+  ASSERT_TRUE(first->Register("/opt/first/deskwand-wakeup"));
+  EXPECT_EQ(content(first->filePath()), "/opt/first/deskwand-wakeup\n");
+  // A file that is no longer the one it wrote is not its to remove.
+  fs::remove(first->filePath());
+  std::ofstream(first->filePath()) << "/opt/other/deskwand-wakeup\n";
+  first->Unregister();
+  EXPECT_EQ(content(first->filePath()), "/opt/other/deskwand-wakeup\n");
+}
+
 TEST(WakeupRegistration, NotifierLiesNextToTheProgram) {
   EXPECT_EQ(WakeupNotifierPath("/opt/dw/bin/deskwand"), "/opt/dw/bin/deskwand-wakeup");
   EXPECT_EQ(WakeupNotifierPath("/deskwand"), "/deskwand-wakeup");
@@ -389,6 +425,96 @@ TEST_F(SleepHookTest, RefusesRegistrationsItCannotTrust) {
   Register(4, "relative/notifier", 4);
   Register(5, notifier_ + "; touch " + base_.path() + "/out/ran", 5);
   EXPECT_EQ(RunHook("post"), "6 AppRunAfterWakeup " + good + "\n");
+}
+
+// The user's side of a race: a child process that keeps replacing `file`
+// (atomically, by rename) with a plain registration naming `notifier`, then
+// with `other`, made by `makeOther`, each for a while of changing length so
+// that some swap falls between the hook's check and its read. It stops by
+// itself after a bounded number of swaps or seconds, or when stopped.
+class Swapper {
+ public:
+  Swapper(const std::string& file, const std::string& notifier,
+          const std::function<void(const std::string&)>& makeOther) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const std::string plain = file + ".plain", other = file + ".other";
+    const std::string line = notifier + "\n";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const int holdUs[] = {300, 700, 1100, 1900, 2900};
+    for (int i = 0; i < 100000 && std::chrono::steady_clock::now() < end; ++i) {
+      usleep(holdUs[(i / 2) % std::size(holdUs)]);
+      if (i % 2 == 0) {
+        unlink(other.c_str());
+        makeOther(other);
+        rename(other.c_str(), file.c_str());
+      } else {
+        const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+          (void)!write(fd, line.data(), line.size());
+          fchown(fd, kNobody, kNobody);
+          close(fd);
+        }
+        rename(plain.c_str(), file.c_str());
+      }
+    }
+    _exit(0);
+  }
+  ~Swapper() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(SleepHookTest, RegistrationSwappedForALinkLeadsNowhere) {
+  // Root's own file naming a notifier that must never run for this user.
+  const std::string evil = base_.path() + "/evil";
+  std::ofstream(evil) << "#!/bin/sh\necho evil >> " << base_.path() << "/out/ran\n";
+  chmod(evil.c_str(), 0755);
+  const std::string secret = base_.path() + "/secret";
+  std::ofstream(secret) << evil << "\n";
+  chmod(secret.c_str(), 0600);
+
+  const std::string file = Register(kNobody, notifier_, kNobody) + "/deskwand/wakeup-notifier";
+  std::string ran;
+  {
+    // The user swaps the checked file for a link to root's file and back
+    // while the hook runs again and again.
+    Swapper swapper(file, notifier_, [&](const std::string& link) {
+      symlink(secret.c_str(), link.c_str());
+      lchown(link.c_str(), kNobody, kNobody);
+    });
+    for (int run = 0; run < 40; ++run) ran = RunHook("post");
+  }
+  EXPECT_EQ(ran.find("evil"), std::string::npos) << ran;
+  // Left as a plain registration, it runs as before.
+  unlink(file.c_str());
+  std::ofstream(file) << notifier_ << "\n";
+  chown(file.c_str(), kNobody, kNobody);
+  chmod(file.c_str(), 0600);
+  EXPECT_NE(RunHook("post").find("65534 AppRunAfterWakeup"), std::string::npos);
+}
+
+TEST_F(SleepHookTest, RegistrationSwappedForAFifoDoesNotHoldTheHook) {
+  // A FIFO is not a regular file; swapped in after the check, it would hold
+  // the read forever without the hook's own time-out.
+  const std::string file = Register(kNobody, notifier_, kNobody) + "/deskwand/wakeup-notifier";
+  Swapper swapper(file, notifier_, [](const std::string& fifo) {
+    mkfifo(fifo.c_str(), 0600);
+    chown(fifo.c_str(), kNobody, kNobody);
+  });
+  // The outer time-out only keeps a hang from stalling the test (124 then).
+  const std::string command = "timeout 30 env DESKWAND_SLEEP_RUNTIME_ROOT=" + base_.path() +
+                              "/run DESKWAND_SLEEP_TMP_ROOT=" + base_.path() + "/tmp " +
+                              DESKWAND_SLEEP_HOOK + " post suspend";
+  for (int run = 0; run < 6; ++run) {
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
+  }
 }
 
 }  // namespace

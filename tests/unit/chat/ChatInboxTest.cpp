@@ -2,6 +2,7 @@
 
 #include "ChatTestSupport.h"
 #include "chat/ChatInbox.h"
+#include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 
@@ -67,7 +68,11 @@ class ChatInboxTest : public ::testing::Test {
  protected:
   ChatInboxTest() { desk_.desk = Ip(kDesk); }
 
-  ChatVerdict Receive(const ChatDatagram& d) { return inbox_.Receive(BuildChatDatagram(d), kAt); }
+  // One message a second unless a test says otherwise, so each may sound.
+  ChatVerdict Receive(const ChatDatagram& d, uint32_t afterMs = 1000) {
+    clock_.advance(afterMs);
+    return inbox_.Receive(BuildChatDatagram(d), kAt);
+  }
   ChatDatagram FromDesk(std::string text = "msg") { return From(kDesk, 1, -1, {}, text); }
 
   ChatState state_;
@@ -75,7 +80,8 @@ class ChatInboxTest : public ::testing::Test {
   testing::RecordingTimers timers_;
   testing::RecordingSounds sounds_;
   Settings settings_;
-  ChatInbox inbox_{{state_, desk_, timers_, sounds_, settings_, Ip(kOwn)}};
+  testing::FakeClock clock_{50};
+  ChatInbox inbox_{{state_, desk_, timers_, sounds_, settings_, Ip(kOwn), &clock_}};
 };
 
 TEST_F(ChatInboxTest, OwnMessageIsShownOnceWithoutSignal) {
@@ -116,22 +122,63 @@ TEST_F(ChatInboxTest, RepeatTimerStartsOnceWhileItRuns) {
   EXPECT_EQ(timers_.started().size(), 2u);
 }
 
-TEST_F(ChatInboxTest, OpenWindowGetsAnUpdateAndNoTimerStarts) {
+TEST_F(ChatInboxTest, OpenWindowGetsOneUpdateAtATimeAndNoTimerStarts) {
   deskwand::testing::QueueMessageTarget window;
+  // The window reads the history on each update, as the chat window does.
+  window.setHandler([&](const WindowMessage&) {
+    state_.chatWindow.updateTaken();
+    return int64_t{0};
+  });
   state_.chatWindow.set(&window);
   Receive(FromDesk());
   Receive(From(kOwn, 4, 1, {Ip(kDesk)}));
   EXPECT_TRUE(timers_.started().empty());
   EXPECT_EQ(sounds_.played().size(), 1u);
   window.pumpFor(std::chrono::milliseconds(0));
-  const auto handled = window.handled();
-  ASSERT_EQ(handled.size(), 2u);
+  auto handled = window.handled();
+  ASSERT_EQ(handled.size(), 1u) << "both messages are shown by one update";
   EXPECT_EQ(handled[0].id, WM_CHAT_UPDATE);
   EXPECT_EQ(handled[0].wParam, 0u);
   EXPECT_EQ(handled[0].lParam, 0);
+  // Once it has been read, the next message posts again.
+  Receive(FromDesk());
+  window.pumpFor(std::chrono::milliseconds(0));
+  EXPECT_EQ(window.handled().size(), 2u);
   state_.chatWindow.clear();
   Receive(FromDesk());
   window.pumpFor(std::chrono::milliseconds(0));
+  EXPECT_EQ(window.handled().size(), 2u);
+}
+
+TEST_F(ChatInboxTest, SoundAtMostOnceASecond) {
+  // Milliseconds between messages, and whether each one sounds.
+  const std::pair<uint32_t, bool> steps[] = {{0, true},    {999, false}, {1, true},   {500, false},
+                                             {499, false}, {1, true},    {5000, true}};
+  for (const auto& [afterMs, sounds] : steps) {
+    const size_t before = sounds_.played().size();
+    Receive(FromDesk(), afterMs);
+    EXPECT_EQ(sounds_.played().size(), before + (sounds ? 1 : 0)) << "after " << afterMs;
+  }
+  // Every message is still in the history.
+  EXPECT_EQ(state_.chatHistory.Lines().size(), 14u);
+}
+
+TEST_F(ChatInboxTest, FloodCostsTheUiOneUpdateAndASoundASecond) {
+  deskwand::testing::QueueMessageTarget window;
+  window.setHandler([&](const WindowMessage&) {
+    state_.chatWindow.updateTaken();
+    return int64_t{0};
+  });
+  state_.chatWindow.set(&window);
+  // 10,000 messages in ten seconds, the window's thread busy elsewhere.
+  for (int i = 0; i < 10000; ++i) Receive(FromDesk("flood " + std::to_string(i)), 1);
+  EXPECT_EQ(window.pending(), 1u);
+  EXPECT_EQ(sounds_.played().size(), 10u);
+  EXPECT_EQ(state_.chatHistory.Lines().size(), ChatHistory::kMaxLines);
+  EXPECT_EQ(state_.chatHistory.Lines().back(), "flood 9999");
+  // The queue drains at once: a message posted now is answered.
+  window.post({WM_CLOSE, 0, 0, {}});
+  EXPECT_TRUE(window.pumpFor(WM_CLOSE, std::chrono::seconds(1)));
   EXPECT_EQ(window.handled().size(), 2u);
 }
 

@@ -95,7 +95,8 @@ struct DeskTableRig {
   FakeDialogs dialogs{log};
   FakeMainWindow mainWindow{log};
   std::atomic<bool> rejoinInProgress{false};
-  DeskTable table{{clock, list, connection, dialogs, mainWindow, rejoinInProgress}};
+  HeardMailbox heard;
+  DeskTable table{{clock, list, connection, dialogs, mainWindow, rejoinInProgress, &heard}};
 
   DeskTableRig() {
     // The real Connect reports the admission through WM_DESK_LINK on the same thread.

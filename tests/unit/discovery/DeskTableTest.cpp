@@ -194,3 +194,73 @@ TEST_F(DeskTableTest, ShortBlocksAreIgnoredAndClearEmptiesTheList) {
 
 }  // namespace
 }  // namespace deskwand
+
+namespace deskwand {
+namespace {
+
+using testing::HeardBlock;
+using testing::TestDesk;
+
+std::string TenNet(int n) {
+  return "10.9." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+TEST(DeskTableCap, FullTableIgnoresNewDesksUntilAgeingMakesRoom) {
+  testing::DeskTableRig rig;
+  for (int n = 0; n < 300; ++n) rig.table.OnDeskHeard(HeardBlock(TestDesk(TenNet(n))));
+  EXPECT_EQ(rig.table.size(), DeskTable::kMaxDesks);
+  EXPECT_EQ(rig.list.items.size(), DeskTable::kMaxDesks);
+  // A listed desk is still refreshed while the table is full.
+  const std::string listed = IpToText(rig.table.entryAt(0)->address);
+  rig.clock.advance(2000);
+  rig.table.OnDeskHeard(HeardBlock(TestDesk(listed, "RENAMED")));
+  EXPECT_EQ(rig.table.entryAt(0)->title, DeskTitle(TestDesk(listed, "RENAMED")));
+  // The others fall silent and age out: room again.
+  rig.clock.advance(1500);
+  rig.table.OnHeartbeatSent();
+  EXPECT_EQ(rig.table.size(), 1u);
+  rig.table.OnDeskHeard(HeardBlock(TestDesk("10.9.9.9")));
+  EXPECT_EQ(rig.table.size(), 2u);
+}
+
+TEST(HeardMailbox, OneMessagePerDeskAndTheNewestRecordWins) {
+  HeardMailbox mailbox;
+  const auto a1 = HeardBlock(TestDesk("10.9.0.1", "A1"));
+  const auto a2 = HeardBlock(TestDesk("10.9.0.1", "A2"));
+  const auto b = HeardBlock(TestDesk("10.9.0.2", "B"));
+  EXPECT_TRUE(mailbox.Put(a1)) << "first record of a desk is posted";
+  EXPECT_FALSE(mailbox.Put(a2)) << "a second one only replaces it";
+  EXPECT_TRUE(mailbox.Put(b));
+  EXPECT_FALSE(mailbox.Put(std::vector<uint8_t>(20))) << "no record, no post";
+  EXPECT_EQ(mailbox.pending(), 2u);
+  EXPECT_EQ(mailbox.Take(a1), a2);
+  // Taken: the desk's next record is posted again; a message that did not
+  // come through the mailbox stands for itself.
+  EXPECT_EQ(mailbox.Take(a1), a1);
+  EXPECT_TRUE(mailbox.Put(a1));
+
+  // The table handles the newest record, whatever the message carried.
+  testing::DeskTableRig rig;
+  rig.heard.Put(a1);
+  rig.heard.Put(a2);
+  rig.table.OnDeskHeard(a1);
+  EXPECT_EQ(rig.table.entryAt(0)->title, DeskTitle(TestDesk("10.9.0.1", "A2")));
+  EXPECT_EQ(rig.heard.pending(), 0u);
+}
+
+TEST(HeardMailbox, PendingDesksHaveACap) {
+  HeardMailbox mailbox;
+  for (size_t n = 0; n < HeardMailbox::kMaxPending; ++n) {
+    ASSERT_TRUE(mailbox.Put(HeardBlock(TestDesk(TenNet(static_cast<int>(n))))));
+  }
+  EXPECT_FALSE(mailbox.Put(HeardBlock(TestDesk("10.99.0.1"))));
+  EXPECT_EQ(mailbox.pending(), HeardMailbox::kMaxPending);
+  // Desks already waiting still get their newest record in.
+  const auto renamed = HeardBlock(TestDesk(TenNet(5), "NEW"));
+  EXPECT_FALSE(mailbox.Put(renamed));
+  EXPECT_EQ(mailbox.Take(HeardBlock(TestDesk(TenNet(5)))), renamed);
+  EXPECT_TRUE(mailbox.Put(HeardBlock(TestDesk("10.99.0.1"))));
+}
+
+}  // namespace
+}  // namespace deskwand

@@ -282,5 +282,52 @@ TEST(RegistryStoreOpen, FailsClearlyWhereTheFolderCannotBeMade) {
   EXPECT_NE(error, "");
 }
 
+// A settings file that someone else could have written is not used: start-up
+// then runs on the defaults and says why.
+TEST(RegistryStoreOpen, FilesThatAreNotOursAloneAreNotUsed) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: this user
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"writable by all", 0666, 0, "writable by others"},
+      {"writable by the group", 0620, 0, "writable by others"},
+      {"another user's", 0600, 65534, "owned by another user"},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && geteuid() != 0) continue;  // only root can give a file away
+    testing::TempFolder folder;
+    const std::string path = folder.file("registry.db");
+    {
+      auto store = RegistryStore::Open(path);
+      ASSERT_TRUE(store) << c.what;
+      ASSERT_TRUE(
+          store->CreateKeyAndSetValue(kRoot, "Software", "", "v", {REG_DWORD, {1, 0, 0, 0}}));
+    }
+    chmod(path.c_str(), c.mode);
+    if (c.owner != 0) ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    std::string error;
+    EXPECT_FALSE(RegistryStore::Open(path, &error)) << c.what;
+    EXPECT_EQ(error, path + ": " + c.reason + ", not used") << c.what;
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.what << ": left as it was";
+  }
+  // Our own file that others may only read is narrowed and used; links are not followed.
+  testing::TempFolder folder;
+  const std::string path = folder.file("registry.db");
+  RegistryStore::Open(path).reset();
+  chmod(path.c_str(), 0644);
+  EXPECT_TRUE(RegistryStore::Open(path));
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string link = folder.file("link.db");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(RegistryStore::Open(link));
+}
+
 }  // namespace
 }  // namespace deskwand
