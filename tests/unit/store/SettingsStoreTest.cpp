@@ -307,7 +307,9 @@ TEST(RegistryStoreOpen, FilesThatAreNotOursAloneAreNotUsed) {
           store->CreateKeyAndSetValue(kRoot, "Software", "", "v", {REG_DWORD, {1, 0, 0, 0}}));
     }
     chmod(path.c_str(), c.mode);
-    if (c.owner != 0) ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+    }
     std::string error;
     EXPECT_FALSE(RegistryStore::Open(path, &error)) << c.what;
     EXPECT_EQ(error, path + ": " + c.reason + ", not used") << c.what;
