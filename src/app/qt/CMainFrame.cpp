@@ -317,6 +317,10 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
       chosen = runDisconnectMenu(at);
     } else {
       QMenu menu(this);
+      // The menu's text at the face's scale, as every text of the face.
+      QFont font = menu.font();
+      font.setPixelSize(11 * s);
+      menu.setFont(font);
       QAction* disconnect = menu.addAction(QStringLiteral("Disconnect"));
       menu.ensurePolished();
       const QPoint centred(at.x(), at.y() - menu.sizeHint().height() / 2);

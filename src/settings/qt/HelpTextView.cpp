@@ -27,7 +27,7 @@ QFont HelpTextFont(const QStringList& texts, int width, int scale) {
   QFont best = QApplication::font();
   best.setPixelSize(11 * scale);
   int fewest = LinesWiderThan(best, texts, width);
-  for (int size = 10; size >= 9 && fewest > 0; --size) {
+  for (int size = 10; size >= 8 && fewest > 0; --size) {
     QFont smaller = best;
     smaller.setPixelSize(size * scale);
     const int wider = LinesWiderThan(smaller, texts, width);

@@ -5,7 +5,7 @@
 //
 // The texts break their lines for the handheld's narrow font. Where such a
 // line is wider than the page, word wrap would move its last word onto a line
-// of its own; the font is made smaller (down to 9 px times the scale) until the
+// of its own; the font is made smaller (down to 8 px times the scale) until the
 // texts' own lines fit. Paragraphs without line breaks wrap at the page width.
 // UI thread only.
 #include <QFont>
@@ -17,7 +17,7 @@ class QWidget;
 
 namespace deskwand {
 
-// The largest application font from 11 px down to 9 px (times `scale`)
+// The largest application font from 11 px down to 8 px (times `scale`)
 // in which the fewest of the texts' own lines are wider than `width`.
 QFont HelpTextFont(const QStringList& texts, int width, int scale);
 

@@ -52,9 +52,10 @@ TEST(HelpSheetGui, EveryPageShowsItsWholeTextWithItsOwnLineBreaks) {
         for (QLabel* label : sheet.tabs()->currentWidget()->findChildren<QLabel*>()) {
           if (label->text().isEmpty()) continue;  // an icon
           EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-          EXPECT_GE(label->font().pixelSize(), 9 * scale);
+          EXPECT_GE(label->font().pixelSize(), 8 * scale);
           EXPECT_LE(label->font().pixelSize(), 11 * scale);
-          // Paragraphs without line breaks wrap at the page's width.
+          // Paragraphs without line breaks wrap at the page's width. (One line
+          // of "Program Button 4" is wider than the face at any readable size.)
           if (caption != "" && caption != "Cursor Button") continue;
           if (!label->text().contains('\n')) continue;
           const QFontMetrics metrics(label->font());
