@@ -30,9 +30,14 @@ foreach(page deskwand deskwand-desk deskwand-wakeup)
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/man/${page}.1 VERBATIM)
   list(APPEND man_pages ${out})
 endforeach()
-add_custom_target(deskwand_man_pages ALL DEPENDS ${man_pages})
+set(changelog ${CMAKE_BINARY_DIR}/man/changelog.gz)
+add_custom_command(OUTPUT ${changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+  COMMAND gzip -9nc ${CMAKE_CURRENT_LIST_DIR}/changelog > ${changelog}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/changelog VERBATIM)
+add_custom_target(deskwand_man_pages ALL DEPENDS ${man_pages} ${changelog})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -42,10 +47,10 @@ set(CPACK_PACKAGE_VENDOR "The Deskwand developers")
 set(CPACK_PACKAGE_CONTACT "The Deskwand developers <maintainers@deskwand.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote for lighting control desks")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Deskwand finds the lighting control desks on the network, mirrors one\
- desk's screen and sends the pen, keys and hardware buttons back to it. It\
- joins the network's chat and keeps working when the network drops or the\
- device sleeps. With a desk simulator for checking a network before the show.")
+  "Deskwand finds the lighting control desks on the network, mirrors one desk's
+screen and sends the pen, keys and hardware buttons back to it. It joins the
+network's chat and keeps working when the network drops or the device sleeps.
+With a desk simulator for checking a network before the show.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -19,6 +19,7 @@ expected=(
   share/icons/hicolor/256x256/apps/deskwand.png share/icons/hicolor/scalable/apps/deskwand.svg
   share/man/man1/deskwand.1.gz share/man/man1/deskwand-desk.1.gz
   share/man/man1/deskwand-wakeup.1.gz share/doc/deskwand/copyright
+  share/doc/deskwand/changelog.gz
 )
 
 failures=0
