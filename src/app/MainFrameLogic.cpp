@@ -188,13 +188,19 @@ void MainFrameLogic::ShowAvailableDesksFace() {
 
 void MainFrameLogic::SwitchFaces() {
   if (view_.IsDeskListVisible()) {
-    screenShown_ = 1;
-    view_.ShowDeskList(false);
-    deskFaceShown_ = true;
-    view_.Repaint();
+    ShowDeskScreenFace();
   } else {
     ShowAvailableDesksFace();
   }
+}
+
+void MainFrameLogic::ShowDeskScreenFace() {
+  screenShown_ = 1;
+  if (view_.IsDeskListVisible()) {
+    view_.ShowDeskList(false);
+    deskFaceShown_ = true;
+  }
+  view_.Repaint();
 }
 
 void MainFrameLogic::ConnectionLost(uint32_t addressNetworkOrder) {

@@ -139,6 +139,8 @@ class MainFrameLogic {
   void ShowAvailableDesksFace();
   // Command 32900.
   void SwitchFaces();
+  // The desk screen in place of the desks list (a lost desk is back).
+  void ShowDeskScreenFace();
   // WM_APP+12, also called by the desk table: "Lost connection to host %s.".
   void ConnectionLost(uint32_t addressNetworkOrder);
   // True while the "Lost connection" box for this desk is open: the loss is

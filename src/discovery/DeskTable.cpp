@@ -118,6 +118,8 @@ void DeskTable::OnHeartbeatSent() {
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
     deps_.connection.Disconnect();
     deps_.mainWindow.switchFaces();
+  } else if (result == LostConnectionDialogs::kDeskBack) {
+    deps_.mainWindow.showDeskScreen();
   }
 }
 

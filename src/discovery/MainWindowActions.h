@@ -12,6 +12,9 @@ class MainWindowActions {
   virtual void connectionLost(uint32_t address) = 0;
   // Command 32900: switches between the desk screen and the desks list.
   virtual void switchFaces() = 0;
+  // The lost desk is back: its screen is shown again, whichever face was
+  // shown (a loss told by the receive loop has brought the list back).
+  virtual void showDeskScreen() = 0;
 };
 
 }  // namespace deskwand

@@ -467,6 +467,10 @@ void CMainFrame::switchFaces() {
   logic_->SwitchFaces();
 }
 
+void CMainFrame::showDeskScreen() {
+  logic_->ShowDeskScreenFace();
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   // A dialog or box that goes does not always give the focus back (no window
   // manager, or the focus passes to no window): its coming and going updates

@@ -123,6 +123,7 @@ class CMainFrame final : public QWidget,
   // --- MainWindowActions ---
   void connectionLost(uint32_t address) override;
   void switchFaces() override;
+  void showDeskScreen() override;
 
   // Parts, for the application object and tests.
   MainFrameLogic& logic() { return *logic_; }

@@ -26,6 +26,7 @@ struct GiveUpLostConnectionDialogs : LostConnectionDialogs {
 struct NullMainWindowActions : MainWindowActions {
   void connectionLost(uint32_t) override {}
   void switchFaces() override {}
+  void showDeskScreen() override {}
 };
 
 }  // namespace deskwand::testing

@@ -344,6 +344,20 @@ TEST_F(MainFrameFixture, SwitchFacesAndDialogsKeepTheScreenFlagRight) {
                                                "ShowDeskList", "HelpList"}));
 }
 
+// A lost desk that is back has its screen shown again, from either face.
+TEST_F(MainFrameFixture, DeskBackShowsItsScreenFromEitherFace) {
+  frame.ShowAvailableDesksFace();  // a loss told by the receive loop brought the list
+  ASSERT_EQ(screenShown.load(), 0u);
+  frame.ShowDeskScreenFace();
+  EXPECT_EQ(screenShown.load(), 1u);
+  EXPECT_FALSE(view.listVisible);
+  EXPECT_TRUE(deskFaceShown.load());
+  journal.clear();
+  frame.ShowDeskScreenFace();  // the desk screen was shown all along
+  EXPECT_EQ(screenShown.load(), 1u);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Repaint"}));
+}
+
 TEST_F(MainFrameFixture, KeyboardCommandTogglesTheInputPanel) {
   frame.OnCommand(cmd::kKeyboard);
   EXPECT_TRUE(panel.shown);

@@ -84,6 +84,7 @@ struct FakeMainWindow : MainWindowActions {
     log.calls.push_back("Lost connection to host " + IpToText(address) + ".");
   }
   void switchFaces() override { log.calls.push_back("command 32900"); }
+  void showDeskScreen() override { log.calls.push_back("desk screen"); }
 };
 
 // A desk table with all its fakes.

@@ -133,7 +133,8 @@ TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBackReconnectsQuietly) 
   rig.clock.advance(3100);
   rig.table.OnHeartbeatSent();
   EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.4", "disconnect", "connect 127.0.3.4 quiet", "end 3"));
+              ElementsAre("dialog 127.0.3.4", "disconnect", "connect 127.0.3.4 quiet", "end 3",
+                          "desk screen"));
   ASSERT_EQ(rig.table.size(), 1u);
   EXPECT_EQ(rig.list.items.at(0).image, 0);  // marked by the reconnection's desk link
   EXPECT_EQ(rig.list.items, rig.table.entries());
@@ -144,7 +145,7 @@ TEST_F(DeskTableTest, SilentDeskComingBackWhileStillConnectedIsMarkedConnected) 
   rig.dialogs.whileOpen = [&] { hear(TestDesk("127.0.3.4")); };
   rig.clock.advance(3100);
   rig.table.OnHeartbeatSent();
-  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "end 3"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "end 3", "desk screen"));
   EXPECT_EQ(rig.list.items.at(0).image, 0);
 }
 
