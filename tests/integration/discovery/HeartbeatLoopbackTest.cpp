@@ -208,7 +208,8 @@ TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
   rig.clock.advance(3100);
   ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 4; }, 10s));
   EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.13", "disconnect", "connect 127.0.3.13 quiet", "end 3"));
+              ElementsAre("dialog 127.0.3.13", "disconnect", "connect 127.0.3.13 quiet", "end 3",
+                          "desk screen"));
   EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.13"));
   EXPECT_EQ(rig.list.items.at(0).image, 0);
 }

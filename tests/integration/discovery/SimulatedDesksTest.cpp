@@ -166,7 +166,8 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   rig.clock.advance(3100);
   ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 15s));
   EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.24", "Lost connection to host 127.0.3.24.", "end 3"));
+              ElementsAre("dialog 127.0.3.24", "Lost connection to host 127.0.3.24.", "end 3",
+                          "desk screen"));
   EXPECT_EQ(connection.connectedDeskAddress(), desk->addressNet());
   EXPECT_TRUE(desk->waitForEvent("send_channel_open", 5s));
   EXPECT_EQ(rig.list.items.at(0).image, 0);
