@@ -85,9 +85,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   QtMessageTarget& mainTarget() { return target_; }
   QtInputPanel& inputPanel() { return inputPanel_; }
   Network& network() { return network_; }
-  ChatState& chatState() { return chat_; }
   RegistryStore* store() const { return store_.get(); }
-  KeyPreTranslator* keyPreTranslator() const { return keys_.get(); }
   const StartUp& startUp() const { return startUp_; }
 
   // --- StartUpSystem ---

@@ -127,11 +127,9 @@ class CMainFrame final : public QWidget,
 
   // Parts, for the application object and tests.
   MainFrameLogic& logic() { return *logic_; }
-  DeskTable& deskTable() { return *deskTable_; }
   CDesksList* desksList() const { return list_; }
   QLabel* desksLabel() const { return label_; }
   MenuBar* menuBar() const { return menuBar_; }
-  QtWindowTimers& timers() { return deps_.timers; }
   FrameBuffer& frameBuffer() { return *frame_; }
   ViewGeometry& viewGeometry() { return view_; }
   QWidget* deskScreen() const;
