@@ -59,6 +59,8 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
     if (index && info->state == kStatePresent) {
       DeskEntry& entry = entries_[*index];
       entry.lastHeard = tableTime(deps_.clock);
+      entry.hostName = info->hostName;
+      entry.deviceType = info->deviceType;
       std::string title = DeskTitle(*info);
       if (title != entry.title) {
         entry.title = std::move(title);
@@ -74,10 +76,13 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
         deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
     } else if (info->state == kStatePresent && entries_.size() < kMaxDesks) {
-      const size_t at =
-          insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info), 1});
+      // A desk connected before it was listed (by its typed address) is
+      // listed as the connected one.
+      const int image = isConnectedDesk(info->ipAddress) ? 0 : 1;
+      const size_t at = insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info),
+                                      image, info->hostName, info->deviceType});
       deps_.list.repaint();
-      welcomeBack(info->ipAddress, at);
+      if (isAwaited(*info)) welcomeBack(info->ipAddress, at);
     }
   }
   if (lostDesk) {
@@ -86,35 +91,55 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
   }
 }
 
-// A desk that the lost-connection dialog waits for is back: reconnect (or keep
-// the connection that is still open) and end the dialog. Lock held.
-void DeskTable::welcomeBack(uint32_t address, size_t index) {
+// Whether the lost-connection dialog waits for this desk: its address, or,
+// when it moved (a new lease, a swapped network card), the same host name and
+// device type from another address. Lock held.
+bool DeskTable::isAwaited(const DeskInfo& info) {
   const auto waiting = deps_.lostConnection.lostConnectionWaitsFor();
-  if (!waiting || *waiting != address) return;
-  if (!deps_.connection.connectedDesk()) {
-    deps_.connection.Connect(address, true);
-  } else {
+  if (!waiting) return false;
+  if (*waiting == info.ipAddress) return true;
+  return lost_ && lost_->address == *waiting && !lost_->hostName.empty() &&
+         lost_->hostName == info.hostName && lost_->deviceType == info.deviceType;
+}
+
+// The desk that the lost-connection dialog waits for is back: reconnect (or
+// keep the connection that is still open) and end the dialog. Lock held.
+void DeskTable::welcomeBack(uint32_t address, size_t index) {
+  const auto connected = deps_.connection.connectedDesk();
+  if (connected && *connected == address) {
     setImage(index, 0);
+  } else {
+    // The old address's connection, if still up, leads nowhere now.
+    if (connected) deps_.connection.Disconnect();
+    deps_.connection.Connect(address, true);
   }
   deps_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
 }
 
 void DeskTable::OnHeartbeatSent() {
   const uint32_t now = tableTime(deps_.clock);
-  std::optional<uint32_t> lostDesk;
+  std::optional<DeskEntry> lostDesk;
   {
     std::lock_guard guard(lock_);
     bool removed = false;
     for (size_t i = entries_.size(); i-- > 0;) {
       if (TableAge(now, entries_[i].lastHeard) <= kDeskSilenceLimit) continue;
-      if (isConnectedDesk(entries_[i].address)) lostDesk = entries_[i].address;
+      if (isConnectedDesk(entries_[i].address)) lostDesk = entries_[i];
       removeAt(i);
       removed = true;
     }
     if (removed) deps_.list.arrange();
   }
   if (!lostDesk || deps_.rejoinInProgress.load()) return;
-  const int result = deps_.lostConnection.runLostConnection(*lostDesk);
+  {
+    std::lock_guard guard(lock_);
+    lost_ = lostDesk;
+  }
+  const int result = deps_.lostConnection.runLostConnection(lostDesk->address);
+  {
+    std::lock_guard guard(lock_);
+    lost_.reset();
+  }
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
     deps_.connection.Disconnect();
     deps_.mainWindow.switchFaces();

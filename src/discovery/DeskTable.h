@@ -26,6 +26,10 @@ struct DeskEntry {
   uint32_t lastHeard = 0;  // tableTime of the last accepted heartbeat
   std::string title;       // DeskTitle of the latest record
   int image = 1;           // 0 connected, 1 not
+  // Who the desk says it is: a desk that comes back on another address is
+  // known by these.
+  std::string hostName;
+  int32_t deviceType = -1;
 
   bool operator==(const DeskEntry&) const = default;
 };
@@ -78,11 +82,14 @@ class DeskTable {
   size_t insertSorted(DeskEntry entry);
   void setImage(size_t index, int image);
   bool isConnectedDesk(uint32_t address);
+  bool isAwaited(const DeskInfo& info);
   void welcomeBack(uint32_t address, size_t index);
 
   DeskTableDeps deps_;
   std::recursive_mutex lock_;
   std::vector<DeskEntry> entries_;
+  // The desk whose loss the lost-connection dialog is about, while it runs.
+  std::optional<DeskEntry> lost_;
 };
 
 }  // namespace deskwand

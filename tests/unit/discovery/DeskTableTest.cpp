@@ -149,6 +149,39 @@ TEST_F(DeskTableTest, SilentDeskComingBackWhileStillConnectedIsMarkedConnected) 
   EXPECT_EQ(rig.list.items.at(0).image, 0);
 }
 
+TEST_F(DeskTableTest, DeskThatMovedIsFollowedToItsNewAddress) {
+  connectTo("127.0.3.4");
+  rig.dialogs.whileOpen = [&] {
+    // Another host, or the same name on another kind of device, is someone else.
+    hear(TestDesk("127.0.3.8", "FOH"));
+    DeskInfo otherType = TestDesk("127.0.3.7");
+    otherType.deviceType = 2;
+    hear(otherType);
+    EXPECT_FALSE(rig.dialogs.endedWith);
+    hear(TestDesk("127.0.3.9"));  // STAGE of type 1 again, on a new address
+  };
+  rig.clock.advance(3100);
+  rig.table.OnHeartbeatSent();
+  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "disconnect",
+                                         "connect 127.0.3.9 quiet", "end 3", "desk screen"));
+  EXPECT_THAT(addresses(), ElementsAre("127.0.3.7", "127.0.3.8", "127.0.3.9"));
+  EXPECT_EQ(rig.list.items.at(2).image, 0);
+  // Once the wait is over, a desk of that name elsewhere is just listed.
+  rig.log.calls.clear();
+  hear(TestDesk("127.0.3.10"));
+  EXPECT_TRUE(rig.log.calls.empty());
+}
+
+TEST_F(DeskTableTest, DeskConnectedByAddressIsListedConnectedWhenHeard) {
+  rig.connection.Connect(Ip("127.0.3.4"), false);
+  EXPECT_EQ(rig.table.size(), 0u);
+  hear(TestDesk("127.0.3.4"));
+  hear(TestDesk("127.0.3.5"));
+  ASSERT_EQ(rig.table.size(), 2u);
+  EXPECT_EQ(rig.list.items.at(0).image, 0);
+  EXPECT_EQ(rig.list.items.at(1).image, 1);
+}
+
 TEST_F(DeskTableTest, LostConnectionDialogGivingUpDisconnectsAndSwitchesFaces) {
   connectTo("127.0.3.4");
   // Ended by the desk announcing that it leaves: result 2.
