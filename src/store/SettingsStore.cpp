@@ -11,7 +11,6 @@
 namespace deskwand {
 namespace {
 
-constexpr RegRoot kSettingsRoot = RegRoot::LocalMachine;
 
 // The two groups of reads, each in its fixed order.
 constexpr Setting kMainWindowReads[] = {Setting::swBtnHold, Setting::hwBtnHold, Setting::chatSignal,
@@ -59,8 +58,7 @@ int ReadRegString(RegistryStore& store, RegRoot root, const std::string& keyPath
   return 0;
 }
 
-int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
-                   const std::string& valueName, std::u16string_view text) {
+RegValue RegSzValue(std::u16string_view text) {
   RegValue v{REG_SZ, {}};
   v.data.reserve((text.size() + 1) * 2);
   for (char16_t c : text) {
@@ -68,7 +66,12 @@ int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPat
     v.data.push_back(static_cast<uint8_t>(c >> 8));
   }
   v.data.insert(v.data.end(), {0, 0});
-  return store.SetValue(root, keyPath, valueName, v) ? 0 : -1;
+  return v;
+}
+
+int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
+                   const std::string& valueName, std::u16string_view text) {
+  return store.SetValue(root, keyPath, valueName, RegSzValue(text)) ? 0 : -1;
 }
 
 void ReadSetting(RegistryStore& store, Setting setting, Settings& settings) {

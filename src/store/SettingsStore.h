@@ -12,6 +12,7 @@
 
 namespace deskwand {
 
+inline constexpr RegRoot kSettingsRoot = RegRoot::LocalMachine;
 inline constexpr const char* kSettingsKey = "Software\\Varnholt\\Deskwand\\Settings";
 
 // Reads one value of at most 4 bytes, whatever its type, as a number. `out`
@@ -24,6 +25,8 @@ int WriteRegDword(RegistryStore& store, RegRoot root, const std::string& keyPath
 // Reads a value as UTF-16 text, up to its first zero character.
 int ReadRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
                   const std::string& valueName, std::u16string& out);
+// A REG_SZ value: the text as UTF-16 with its zero.
+RegValue RegSzValue(std::u16string_view text);
 // Writes a REG_SZ (UTF-16 with its zero) into an existing key; -1 when the
 // key is missing.
 int WriteRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
