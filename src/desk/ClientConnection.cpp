@@ -131,6 +131,7 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
     if (!ControlRequest(desk, kConnectRequest)) return;
 
     int error = 0;
+    uint16_t port = kSendPort;
     auto receive = std::make_shared<DeskChannel>();
     // A desk host gone since its admission drops our SYNs: each opening is
     // bounded, and Disconnect on another thread ends it sooner.
@@ -161,12 +162,14 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
         return;
       }
       error = nameTaken ? receive->lastError() : ETIMEDOUT;
+      port = nameTaken ? kReceivePort : kSendPort;
       // No half-open connection: without a receive loop the send channel is useless.
       std::lock_guard lock(connectionLock());
       sendChannel_.Close();
     } else {
       error = sendChannel_.lastError();
     }
+    if (!connectAbandoned_) ReportFailure({desk, port, FailureKindOf(error), error, {}});
     {
       std::lock_guard lock(connectionLock());
       connecting_.reset();
@@ -280,6 +283,10 @@ void ClientConnection::ReapLoops() {
 
 // ---------------------------------------------------------------- control exchange
 
+void ClientConnection::ReportFailure(ConnectFailure failure) {
+  if (hooks_.failed) hooks_.failed(failure);
+}
+
 void ClientConnection::Tell(const std::string& text, const char* caption) {
   prompter_.ask({text, caption, Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
 }
@@ -292,12 +299,14 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
     case ControlResult::Done:
       return true;
     case ControlResult::Refused:
+      ReportFailure({desk, kControlPort, ConnectFailure::Kind::Declined, 0, outcome.reply});
       // The desk's reply is the whole message, shown as plain text.
       Tell(WidenText(outcome.reply), "Deskwand");
       return false;
     case ControlResult::Unreachable:
       // A disconnect notice that cannot be delivered is nobody's concern.
       if (code != kConnectRequest) return false;
+      ReportFailure({desk, kControlPort, FailureKindOf(outcome.error), outcome.error, {}});
       Tell((outcome.error == EHOSTUNREACH || outcome.error == ENETUNREACH)
                ? Format("Could not connect to host %s\nHost is unreachable,\nno route to host.",
                         IpToText(desk))
@@ -307,6 +316,7 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
     case ControlResult::NoAnswer:
       // Only the user's own request is worth a word; a notice just ends.
       if (code != kConnectRequest) return false;
+      ReportFailure({desk, kControlPort, ConnectFailure::Kind::NoAnswer, 0, {}});
       Tell(Format("Desk %s does not answer.", IpToText(desk)), "Connect");
       return false;
   }

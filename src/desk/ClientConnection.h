@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "desk/DeskChannel.h"
+#include "desk/ConnectFailure.h"
 #include "desk/DeskConnectionControl.h"
 #include "desk/DeskLink.h"
 #include "desk/DeskProtocol.h"
@@ -47,6 +48,7 @@ struct ConnectionConfig {
 struct ConnectHooks {
   std::function<void(bool on)> waitCursor;  // shown during Connect
   std::function<void()> channelsOpen;       // both channels open, the loop about to start
+  std::function<void(const ConnectFailure&)> failed;  // an attempt failed (before any question)
 };
 
 class ClientConnection final : public DeskLink, public DeskConnectionControl {
@@ -148,6 +150,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // The send channel's bound expired: the desk is gone (UI thread).
   void LoseDesk(uint32_t desk);
   void Tell(const std::string& text, const char* caption);
+  void ReportFailure(ConnectFailure failure);
 
   MessageTarget& mainWindow_;
   Prompter& prompter_;

@@ -24,13 +24,15 @@ bool SetInt(int socket, int level, int option, int value) {
 
 HeartbeatService::HeartbeatService(MessageTarget& mainWindow, Prompter& prompter,
                                    const DeskInfo& ownInfo, const std::atomic<bool>& networkStop,
-                                   HeardMailbox& heard, GroupEndpoint endpoint)
+                                   HeardMailbox& heard, GroupEndpoint endpoint,
+                                   HeartbeatCounters* counters)
     : mainWindow_(mainWindow),
       prompter_(prompter),
       ownInfo_(ownInfo),
       networkStop_(networkStop),
       heardMailbox_(heard),
-      endpoint_(endpoint) {}
+      endpoint_(endpoint),
+      counters_(counters) {}
 
 HeartbeatService::~HeartbeatService() {
   StopHeartbeat();
@@ -87,6 +89,7 @@ void HeartbeatService::HeartbeatSender() {
     const ssize_t sent = sendto(s, heartbeat.data(), heartbeat.size(), 0,
                                 reinterpret_cast<const sockaddr*>(&group), sizeof group);
     if (sent == static_cast<ssize_t>(heartbeat.size())) {
+      if (counters_) counters_->countSent();
       mainWindow_.post({WM_HEARTBEAT_SENT, 0, 0, {}});
     }
     if (!wait_.Sleep(std::chrono::milliseconds(kHeartbeatPeriodMs))) break;
@@ -122,14 +125,29 @@ void HeartbeatService::HeartbeatReceiver() {
     // MSG_TRUNC reports the datagram's real length, so an oversized one is seen and dropped.
     const ssize_t length = recv(s, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT);
     if (length < 0 || length > static_cast<ssize_t>(sizeof buffer)) continue;
-    auto copy = AcceptHeartbeat(std::span<const uint8_t>(buffer, static_cast<size_t>(length)));
-    if (!copy) continue;
+    const std::span<const uint8_t> datagram(buffer, static_cast<size_t>(length));
+    auto copy = AcceptHeartbeat(datagram);
+    if (!copy) {
+      if (counters_) CountUnaccepted(datagram);
+      continue;
+    }
+    if (counters_) counters_->countOther(true);
     heard_.fetch_add(1);
     // A desk whose message still waits only gets its record replaced.
     if (!heardMailbox_.Put(*copy)) continue;
     mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
   }
   ForgetReceiverSocket();
+}
+
+void HeartbeatService::CountUnaccepted(std::span<const uint8_t> datagram) {
+  if (datagram.size() < kHeartbeatMinSize) return;
+  const auto info = ReadDeskInfo(datagram.subspan(kHeartbeatBodyOffset));
+  if (!info) return;
+  if (info->ipAddress == ownInfo_.ipAddress)
+    counters_->countOwn();
+  else
+    counters_->countOther(false);
 }
 
 void HeartbeatService::ForgetReceiverSocket() {

@@ -12,6 +12,7 @@
 #include "discovery/GroupMembership.h"
 #include "discovery/GroupSocket.h"
 #include "discovery/HeardMailbox.h"
+#include "discovery/HeartbeatCounters.h"
 #include "discovery/Heartbeat.h"
 #include "discovery/SocketWait.h"
 #include "platform/MessageTarget.h"
@@ -42,7 +43,8 @@ class HeartbeatService final : public GroupMembership {
   // the heartbeat group; tests give one of their own.
   HeartbeatService(MessageTarget& mainWindow, Prompter& prompter, const DeskInfo& ownInfo,
                    const std::atomic<bool>& networkStop, HeardMailbox& heard,
-                   GroupEndpoint endpoint = HeartbeatEndpoint());
+                   GroupEndpoint endpoint = HeartbeatEndpoint(),
+                   HeartbeatCounters* counters = nullptr);
   // Stops and joins both threads.
   ~HeartbeatService() override;
   HeartbeatService(const HeartbeatService&) = delete;
@@ -67,6 +69,9 @@ class HeartbeatService final : public GroupMembership {
   int OpenSenderSocket();
   int OpenReceiverSocket();
   void Fail(const char* text8, int code, int socket);
+  // Counts a datagram that was not accepted as a desk's: our own heartbeat
+  // coming back, or another station's.
+  void CountUnaccepted(std::span<const uint8_t> datagram);
   // Closes the receiver's socket and forgets it, so RejoinGroup leaves it alone.
   void ForgetReceiverSocket();
 
@@ -76,6 +81,7 @@ class HeartbeatService final : public GroupMembership {
   const std::atomic<bool>& networkStop_;
   HeardMailbox& heardMailbox_;
   const GroupEndpoint endpoint_;
+  HeartbeatCounters* counters_;
   SocketWait wait_;
   std::thread receiver_;
   std::thread sender_;
