@@ -15,6 +15,7 @@ enum class Dialog {
   ChatHelp,
   HelpSheet,
   HelpText,
+  ConnectAddress,
 };
 
 enum class WayOut {
@@ -35,7 +36,8 @@ constexpr WayOut WayOutOf(Dialog dialog) {
     case Dialog::LostConnection:  // the desk is given up, as Abort does (result 2)
     case Dialog::NetworkWait:     // the wait is given up, as Abort does
       return WayOut::Abort;
-    case Dialog::Learn:  // no code is learnt, as Cancel does
+    case Dialog::Learn:           // no code is learnt, as Cancel does
+    case Dialog::ConnectAddress:  // nothing is connected, as Cancel does
       return WayOut::Cancel;
     case Dialog::SettingsSheet:  // every page's changes are kept: the sheet has no cancel
     case Dialog::Teach:

@@ -156,7 +156,8 @@ bool CHandheldApp::CreateMainWindow() {
                      store_.get(),
                      *lookup_,
                      *keys_,
-                     &heardMailbox_};
+                     &heardMailbox_,
+                     &heartbeatCounters_};
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
   if (!frame->Create()) {
@@ -217,7 +218,8 @@ void CHandheldApp::ReadCreationSettings() {
 
 void CHandheldApp::StartHeartbeatAndChat() {
   heartbeat_ = std::make_unique<HeartbeatService>(target_, *prompter_, network_.ownInfo,
-                                                  network_.networkStop, heardMailbox_);
+                                                  network_.networkStop, heardMailbox_,
+                                                  HeartbeatEndpoint(), &heartbeatCounters_);
   heartbeat_->StartHeartbeat();
   chatTransport_->StartChat();
   network_.setGroupMembers(heartbeat_.get(), chatTransport_.get());

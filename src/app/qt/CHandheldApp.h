@@ -150,6 +150,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   ChatDraft chatDraft_;
   LearningState learning_;
   HeardMailbox heardMailbox_;  // shared by the heartbeat receiver and the desk table
+  HeartbeatCounters heartbeatCounters_;  // the heartbeat threads count, the main window reads
   std::unique_ptr<HeartbeatService> heartbeat_;
   std::unique_ptr<ChatTransport> chatTransport_;
   QPointer<CMainFrame> frame_;

@@ -1,5 +1,6 @@
 #include "app/qt/CMainFrame.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QTouchEvent>
 #include <QWindow>
 
+#include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
@@ -22,6 +24,7 @@
 #include "chat/qt/CChatDlg.h"
 #include "settings/qt/CMainHelpSheet.h"
 #include "settings/qt/CSettingsSheet.h"
+#include "store/RecentAddresses.h"
 
 namespace deskwand {
 
@@ -225,9 +228,27 @@ bool CMainFrame::Create() {
   bold.setPixelSize(11 * s);
   label_->setFont(bold);
   label_->setGeometry(0, 0, kFaceWidth * s, 20 * s);
+  reasonLabel_ = new QLabel(body);
+  reasonLabel_->setObjectName(QStringLiteral("noDeskReason"));
+  reasonLabel_->setTextFormat(Qt::PlainText);
+  reasonLabel_->setWordWrap(true);
+  reasonLabel_->setAutoFillBackground(true);
+  reasonLabel_->setContentsMargins(4 * s, 0, 4 * s, 2 * s);
+  QPalette grey = white;
+  grey.setColor(QPalette::WindowText, QColor(0x60, 0x60, 0x60));
+  reasonLabel_->setPalette(grey);
+  QFont small = reasonLabel_->font();
+  small.setPixelSize(9 * s);
+  reasonLabel_->setFont(small);
+  reasonLabel_->hide();
   list_ = new CDesksList(s, body);
-  list_->setGeometry(0, 20 * s, kFaceWidth * s, (kClientHeight - 20) * s);
+  PlaceDesksList();
   connect(list_, &CDesksList::deskTapped, this, &CMainFrame::OnDeskTap);
+  addressAction_ = new QAction(QStringLiteral("Connect to address..."), this);
+  addressAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  addressAction_->setShortcutContext(Qt::WindowShortcut);
+  connect(addressAction_, &QAction::triggered, this, [this] { ConnectToTypedAddress(); });
+  addAction(addressAction_);
   view_.setClientSize(kFaceWidth, kClientHeight);
 
   deskTable_ =
@@ -250,6 +271,9 @@ bool CMainFrame::Create() {
       QApplication::restoreOverrideCursor();
   };
   hooks.channelsOpen = [this] { logic_->EnableCommand(cmd::kSwitchFaces, true); };
+  hooks.failed = [this](const ConnectFailure& failure) {
+    if (reason_.OnConnectFailed(failure)) ShowReason();
+  };
   deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   qApp->installEventFilter(this);
@@ -303,34 +327,82 @@ void CMainFrame::OnTimer(uint32_t id) {
 }
 
 void CMainFrame::OnDeskTap(int row, QPoint point) {
+  const int s = deps_.scale;
+  if (row < 0) {
+    // An empty spot: the way to a desk that no heartbeat brings.
+    const QPoint at = list_->mapToGlobal(point);
+    if (RunPopupMenu(QPoint(at.x(), at.y() + 10 * s), addressAction_->text()))
+      ConnectToTypedAddress();
+    return;
+  }
   std::lock_guard lock(deskTable_->lock());
-  if (row < 0) return;
   const auto entry = deskTable_->entryAt(static_cast<size_t>(row));
   if (!entry) return;
   const auto connected = deps_.connection.connectedDesk();
   if (connected && *connected == entry->address) {
-    const int s = deps_.scale;
     // The handheld's window began below the navigation bar: its top edge is ours plus 26.
     const QPoint at = mapToGlobal(QPoint(point.x(), kNavBarHeight * s + point.y() + 50 * s));
-    bool chosen = false;
-    if (runDisconnectMenu) {
-      chosen = runDisconnectMenu(at);
-    } else {
-      QMenu menu(this);
-      // The menu's text at the face's scale, as every text of the face.
-      QFont font = menu.font();
-      font.setPixelSize(11 * s);
-      menu.setFont(font);
-      QAction* disconnect = menu.addAction(QStringLiteral("Disconnect"));
-      menu.ensurePolished();
-      const QPoint centred(at.x(), at.y() - menu.sizeHint().height() / 2);
-      chosen = menu.exec(centred) == disconnect;
-    }
-    if (chosen) logic_->OnCommand(cmd::kDisconnect);
+    if (RunPopupMenu(at, QStringLiteral("Disconnect"))) logic_->OnCommand(cmd::kDisconnect);
     return;
   }
   deps_.connection.Connect(entry->address, false);
   list_->repaint();
+}
+
+bool CMainFrame::RunPopupMenu(QPoint at, const QString& item) {
+  if (runPopupMenu) return runPopupMenu(at, item);
+  QMenu menu(this);
+  // The menu's text at the face's scale, as every text of the face.
+  QFont font = menu.font();
+  font.setPixelSize(11 * deps_.scale);
+  menu.setFont(font);
+  QAction* only = menu.addAction(item);
+  menu.ensurePolished();
+  // Centred on the point, as the handheld's pop-up menus were.
+  const QPoint centred(at.x(), at.y() - menu.sizeHint().height() / 2);
+  return menu.exec(centred) == only;
+}
+
+void CMainFrame::ConnectToTypedAddress() {
+  if (!IsDeskListVisible()) return;
+  std::vector<uint32_t> recent;
+  if (deps_.store) recent = ReadRecentAddresses(*deps_.store);
+  CConnectAddressDlg dialog(recent, this);
+  if (dialog.exec() != 1 || !dialog.address()) return;
+  const uint32_t address = *dialog.address();
+  // Kept before connecting: an address worth typing is worth offering again,
+  // even when the desk is not up yet.
+  if (deps_.store) WriteRecentAddresses(*deps_.store, RememberAddress(recent, address));
+  // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
+  {
+    std::lock_guard lock(deskTable_->lock());
+    const auto entries = deskTable_->entries();
+    for (size_t row = 0; row < entries.size(); ++row) {
+      if (entries[row].address == address) {
+        OnDeskTap(static_cast<int>(row), QPoint());
+        return;
+      }
+    }
+  }
+  deps_.connection.Connect(address, false);
+}
+
+void CMainFrame::ShowReason() {
+  reasonLabel_->setText(QString::fromStdString(reason_.line()));
+  PlaceDesksList();
+}
+
+void CMainFrame::PlaceDesksList() {
+  const int s = deps_.scale;
+  const bool shown = !reason_.line().empty() && label_->isVisibleTo(label_->parentWidget());
+  int top = 20 * s;
+  reasonLabel_->setVisible(shown);
+  if (shown) {
+    const int height = reasonLabel_->heightForWidth(kFaceWidth * s);
+    reasonLabel_->setGeometry(0, top, kFaceWidth * s, height);
+    top += height;
+  }
+  list_->setGeometry(0, top, kFaceWidth * s, kClientHeight * s - top);
 }
 
 void CMainFrame::OnDeskHeard(const WindowMessage& message) {
@@ -339,10 +411,15 @@ void CMainFrame::OnDeskHeard(const WindowMessage& message) {
 
 void CMainFrame::OnHeartbeatSent() {
   deskTable_->OnHeartbeatSent();
+  if (!deps_.heartbeatCounters) return;
+  if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
+                              deskTable_->size()))
+    ShowReason();
 }
 
 void CMainFrame::OnDeskLink(uint32_t address, bool connected) {
   deskTable_->OnDeskLink(address, connected);
+  if (connected && reason_.OnConnected()) ShowReason();
 }
 
 void CMainFrame::EmptyDeskList() {
@@ -357,6 +434,8 @@ void CMainFrame::ShowDeskList(bool shown) {
   if (!list_) return;
   label_->setVisible(shown);
   list_->setVisible(shown);
+  PlaceDesksList();
+  addressAction_->setEnabled(shown);
   if (shown) {
     // The hidden desk screen must not keep the keyboard.
     list_->setFocus();

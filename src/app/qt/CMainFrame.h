@@ -24,6 +24,8 @@
 #include "desk/ScreenPainter.h"
 #include "desk/ViewGeometry.h"
 #include "discovery/DeskTable.h"
+#include "discovery/HeartbeatCounters.h"
+#include "discovery/NoDeskReason.h"
 #include "discovery/LostConnectionDialogs.h"
 #include "discovery/MainWindowActions.h"
 #include "platform/Clock.h"
@@ -41,6 +43,7 @@
 #include "store/Settings.h"
 #include "platform/VirtualKeys.h"
 
+class QAction;
 class QLabel;
 
 namespace deskwand {
@@ -82,6 +85,8 @@ struct MainFrameDeps {
   KeyPreTranslator& keyPreTranslator;
   // The heartbeat receiver's newest record per desk (see HeardMailbox).
   HeardMailbox* heardMailbox = nullptr;
+  // What the heartbeat threads have sent and heard; nullptr: not counted.
+  const HeartbeatCounters* heartbeatCounters = nullptr;
 };
 
 class CMainFrame final : public QWidget,
@@ -97,6 +102,8 @@ class CMainFrame final : public QWidget,
   bool Create();
   // Taps the desk with this address as soon as it is in the list.
   void ConnectWhenListed(uint32_t addressNetworkOrder);
+  // "Connect to address...": asks for a desk's address and connects to it.
+  void ConnectToTypedAddress();
 
   // --- MainFrameView ---
   void OnDeskHeard(const WindowMessage& message) override;
@@ -129,6 +136,8 @@ class CMainFrame final : public QWidget,
   MainFrameLogic& logic() { return *logic_; }
   CDesksList* desksList() const { return list_; }
   QLabel* desksLabel() const { return label_; }
+  // The line under the desks label that says why no desk is listed.
+  QLabel* reasonLabel() const { return reasonLabel_; }
   MenuBar* menuBar() const { return menuBar_; }
   FrameBuffer& frameBuffer() { return *frame_; }
   ViewGeometry& viewGeometry() { return view_; }
@@ -140,8 +149,10 @@ class CMainFrame final : public QWidget,
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.
   uint32_t shownImage(uint32_t command) const;
-  // Command 32779 pop-up for the connected desk; tests replace the menu run.
-  std::function<bool(QPoint globalPos)> runDisconnectMenu;
+  // The desks list's pop-up menus of one item ("Disconnect" on the connected
+  // desk, "Connect to address..." on an empty spot): true when it was
+  // chosen. Tests replace the menu run.
+  std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -150,6 +161,9 @@ class CMainFrame final : public QWidget,
  private:
   void BuildToolbar();
   void OnDeskTap(int row, QPoint point);
+  bool RunPopupMenu(QPoint globalPos, const QString& item);
+  void ShowReason();
+  void PlaceDesksList();
   void TryPendingConnect();
   int64_t OnMessage(const WindowMessage& message);
   void OnTimer(uint32_t id);
@@ -170,6 +184,9 @@ class CMainFrame final : public QWidget,
   std::unique_ptr<MainFrameLogic> logic_;
   MenuBar* menuBar_ = nullptr;
   QLabel* label_ = nullptr;
+  QLabel* reasonLabel_ = nullptr;
+  QAction* addressAction_ = nullptr;  // Ctrl+L while the desks list is shown
+  NoDeskReason reason_;
   CDesksList* list_ = nullptr;
   DeskScreenView* screen_ = nullptr;
   QPointer<CLostConnectionDlg> lostDialog_;

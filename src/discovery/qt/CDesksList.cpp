@@ -148,10 +148,11 @@ void CDesksList::scrollOneLine(bool up) {
 
 void CDesksList::mouseReleaseEvent(QMouseEvent* event) {
   QListWidget::mouseReleaseEvent(event);
-  if (event->button() != Qt::LeftButton) return;
   const QPoint point = event->position().toPoint();
   const QModelIndex hit = indexAt(point);
-  emit deskTapped(hit.isValid() ? hit.row() : -1, point);
+  // The right button is a desktop's way to the empty spot's pop-up menu.
+  if (event->button() == Qt::LeftButton || (event->button() == Qt::RightButton && !hit.isValid()))
+    emit deskTapped(hit.isValid() ? hit.row() : -1, point);
 }
 
 }  // namespace deskwand

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDialog>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <thread>
 
 #include "desk-sim/SimulatedDesk.h"
+#include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "discovery/Heartbeat.h"
 #include "platform/Text.h"
@@ -32,6 +35,7 @@
 #include "platform/testing/ScriptedPrompter.h"
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/CMainFrame.h"
+#include "store/RecentAddresses.h"
 #include "store/SettingsStore.h"
 
 namespace deskwand {
@@ -692,6 +696,110 @@ TEST_F(AppTest, RepaintOfTheDeskScreenAsksForNoFurtherRepaint) {
   frame().deskScreen()->update();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(counter.paints, 1);
+}
+
+// Runs `answer` on the address dialog once it is open (a queued call, as the
+// dialog's own event loop runs); fails the test when no dialog opens.
+void AnswerAddressDialog(std::function<void(CConnectAddressDlg&)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* dialog = dynamic_cast<CConnectAddressDlg*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      ADD_FAILURE() << "no address dialog";
+      return;
+    }
+    answer(*dialog);
+  });
+}
+
+std::vector<std::string> Texts(const std::vector<uint32_t>& addresses) {
+  std::vector<std::string> out;
+  for (uint32_t a : addresses) out.push_back(IpToText(a));
+  return out;
+}
+
+// On a network that blocks multicast no desk is listed: Ctrl+L or the empty
+// spot's pop-up menu connect by address, the address is offered again next
+// time, and the desk's heartbeat heard later becomes the connected entry.
+TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.70";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+
+  AnswerAddressDialog([](CConnectAddressDlg& dialog) {
+    dialog.addressBox()->setEditText(QStringLiteral("127.0.5"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("connect")), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());  // not an address: the dialog stays and says so
+    EXPECT_EQ(dialog.problemLabel()->text(),
+              QStringLiteral("\"127.0.5\" is not the IPv4 address of a desk."));
+    dialog.addressBox()->setEditText(QStringLiteral("127.0.5.70"));
+    QTest::keyClick(dialog.addressBox()->lineEdit(), Qt::Key_Return);
+  });
+  // Ctrl+L is the window's shortcut: the window is the active one, as for the user.
+  QApplication::setActiveWindow(&frame());
+  QTest::keyClick(frame().desksList(), Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  // As with a listed desk, its first screen replaces the list.
+  ASSERT_TRUE(desk.sendFullScreen(desksim::ScreenImage()));
+  EXPECT_TRUE(SpinUntil([&] { return frame().deskScreenShown(); }));
+  ASSERT_NE(app->store(), nullptr);
+  EXPECT_EQ(Texts(ReadRecentAddresses(*app->store())), std::vector<std::string>{"127.0.5.70"});
+
+  // The desk's heartbeat arrives later: it is listed as the connected desk.
+  Hear("127.0.5.70", "FOH");
+  ASSERT_EQ(frame().desksList()->count(), 1);
+  EXPECT_EQ(frame().desksList()->imageAt(0), 0);
+
+  // From the list, an empty spot's pop-up menu opens the dialog again with
+  // the address offered; Escape leaves without connecting anywhere.
+  frame().logic().OnCommand(cmd::kSwitchFaces);
+  ASSERT_TRUE(SpinUntil([&] { return frame().desksList()->isVisible(); }));
+  QString offeredItem;
+  frame().runPopupMenu = [&](QPoint, const QString& item) {
+    offeredItem = item;
+    return true;
+  };
+  QString offered;
+  AnswerAddressDialog([&](CConnectAddressDlg& dialog) {
+    offered = dialog.addressBox()->currentText();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+  });
+  QTest::mouseClick(frame().desksList()->viewport(), Qt::LeftButton, {}, QPoint(200, 250));
+  EXPECT_EQ(offeredItem, QStringLiteral("Connect to address..."));
+  EXPECT_EQ(offered, QStringLiteral("127.0.5.70"));
+  EXPECT_EQ(desk.count("receive_channel_open"), 1u);
+  app->connection()->Disconnect();
+}
+
+// While no desk is listed, or after a connection failed, the line under the
+// desks label says what the remote sees, and the list makes room for it.
+TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  QLabel* line = frame().reasonLabel();
+  const int listTop = frame().desksList()->geometry().top();
+  EXPECT_FALSE(line->isVisible());
+  // The heartbeat thread's own tick moves the reason on; the clock says 21 s went by.
+  Send(WM_HEARTBEAT_SENT);
+  clock.advance(21000);
+  ASSERT_TRUE(SpinUntil([&] { return line->isVisible(); }));
+  EXPECT_TRUE(line->text().startsWith(QStringLiteral("No heartbeat heard on 236.3.0.1:6000 for ")))
+      << line->text().toStdString();
+  EXPECT_TRUE(line->text().contains(QStringLiteral("Ctrl+L")));
+  EXPECT_GE(frame().desksList()->geometry().top(), line->geometry().bottom());
+  EXPECT_GT(frame().desksList()->geometry().top(), listTop);
+
+  // A desk whose control port is closed: the box tells it, and so does the line.
+  prompter.script({Answer::Ok});
+  AnswerAddressDialog([](CConnectAddressDlg& dialog) {
+    dialog.addressBox()->setEditText(QStringLiteral("127.0.5.71"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("connect")), Qt::LeftButton);
+  });
+  frame().ConnectToTypedAddress();
+  EXPECT_EQ(line->text(), QStringLiteral("Desk 127.0.5.71 refuses port 7003."));
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {

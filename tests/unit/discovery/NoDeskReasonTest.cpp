@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "discovery/DeskAddress.h"
 #include "discovery/NoDeskReason.h"
 #include "unit/discovery/TestDesks.h"
 
@@ -76,6 +77,14 @@ TEST(NoDeskReason, FailureTexts) {
   EXPECT_EQ(FailureKindOf(111), K::Refused);
   EXPECT_EQ(FailureKindOf(110), K::NoAnswer);
   EXPECT_EQ(FailureKindOf(113), K::Unreachable);
+}
+
+TEST(DeskAddress, TypedAddressesADeskCanHave) {
+  EXPECT_EQ(ParseDeskAddress(" 10.0.0.5 "), Ip("10.0.0.5"));
+  EXPECT_EQ(ParseDeskAddress("127.0.3.1"), Ip("127.0.3.1"));
+  for (const char* wrong : {"", "desk", "10.0.0", "10.0.0.256", "0.0.0.0", "255.255.255.255",
+                            "236.3.0.1", "224.0.0.1", "10.0.0.5:7003"})
+    EXPECT_FALSE(ParseDeskAddress(wrong)) << wrong;
 }
 
 }  // namespace
