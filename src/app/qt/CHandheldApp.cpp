@@ -165,7 +165,12 @@ bool CHandheldApp::CreateMainWindow() {
     return false;
   }
   keyRouter_ = std::make_unique<KeyRouter>(*keys_, frame->input());
-  frame->show();
+  if (options_.fullscreen) {
+    FaceLayout::Of(frame)->fillWindow();
+    frame->showFullScreen();
+  } else {
+    frame->show();
+  }
   frame->raise();
   frame->activateWindow();
   qApp->installEventFilter(this);

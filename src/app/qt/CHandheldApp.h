@@ -51,7 +51,8 @@ class CMainFrame;
 struct AppOptions {
   std::optional<uint32_t> address;    // --address, network order
   std::string settingsPath;           // --settings
-  int scale = 1;                      // --scale
+  int scale = 1;                      // --scale (auto is resolved before)
+  bool fullscreen = false;            // --fullscreen: the face centred on a black screen
   std::optional<uint32_t> connectTo;  // --connect, network order
 };
 

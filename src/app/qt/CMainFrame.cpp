@@ -341,7 +341,8 @@ void CMainFrame::OnDeskTap(int row, QPoint point) {
   const auto connected = deps_.connection.connectedDesk();
   if (connected && *connected == entry->address) {
     // The handheld's window began below the navigation bar: its top edge is ours plus 26.
-    const QPoint at = mapToGlobal(QPoint(point.x(), kNavBarHeight * s + point.y() + 50 * s));
+    const QPoint at = mapToGlobal(FaceLayout::OriginOf(this) +
+                                  QPoint(point.x(), kNavBarHeight * s + point.y() + 50 * s));
     if (RunPopupMenu(at, QStringLiteral("Disconnect"))) logic_->OnCommand(cmd::kDisconnect);
     return;
   }
@@ -579,7 +580,7 @@ void CMainFrame::UpdateForeground() {
     return;
   }
   const int s = deps_.scale;
-  const QRect r = active->frameGeometry().translated(-mapToGlobal(QPoint(0, 0)));
+  const QRect r = active->frameGeometry().translated(-mapToGlobal(FaceLayout::OriginOf(this)));
   view_.setForeground(
       ScreenRect{r.left() / s, r.top() / s, (r.right() + 1) / s, (r.bottom() + 1) / s});
 }

@@ -1,9 +1,11 @@
 // deskwand: the remote for lighting control desks.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QScreen>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FaceGeometry.h"
 #include "platform/Text.h"
 #include "app/qt/CHandheldApp.h"
 
@@ -11,6 +13,17 @@ namespace {
 
 bool ParseAddress(const QString& text, uint32_t& out) {
   return deskwand::TextToIp(text.toStdString(), out);
+}
+
+// The largest face scale that fits the primary screen: all of it in full
+// screen, else the part that panels leave, less room for a window's frame.
+int AutoScale(bool fullscreen) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 1;
+  if (fullscreen) return deskwand::LargestFittingScale(screen->size().width(), screen->size().height());
+  constexpr int kWindowFrame = 40;
+  const QRect free = screen->availableGeometry();
+  return deskwand::LargestFittingScale(free.width() - kWindowFrame, free.height() - kWindowFrame);
 }
 
 }  // namespace
@@ -39,13 +52,17 @@ int main(int argc, char** argv) {
   QCommandLineOption settings(QStringLiteral("settings"),
                               QStringLiteral("Keep the settings in this file."),
                               QStringLiteral("PATH"));
-  QCommandLineOption scale(QStringLiteral("scale"),
-                           QStringLiteral("1: 240 x 320; 2: high-resolution mode, 480 x 640."),
-                           QStringLiteral("1|2"), QStringLiteral("1"));
+  QCommandLineOption scale(
+      QStringLiteral("scale"),
+      QStringLiteral("1: 240 x 320; 2: high-resolution mode, 480 x 640; auto: the largest that "
+                     "fits the screen."),
+      QStringLiteral("1|2|auto"), QStringLiteral("1"));
+  QCommandLineOption fullscreen(QStringLiteral("fullscreen"),
+                                QStringLiteral("Fill the screen: the face centred on black."));
   QCommandLineOption connect(QStringLiteral("connect"),
                              QStringLiteral("Connect to this desk as soon as it is listed."),
                              QStringLiteral("ADDRESS"));
-  parser.addOptions({address, settings, scale, connect});
+  parser.addOptions({address, settings, scale, connect, fullscreen});
   parser.process(qt);
 
   deskwand::AppOptions options;
@@ -65,12 +82,16 @@ int main(int argc, char** argv) {
     }
     options.connectTo = a;
   }
+  options.fullscreen = parser.isSet(fullscreen);
   const QString scaleText = parser.value(scale);
-  if (scaleText != QLatin1String("1") && scaleText != QLatin1String("2")) {
-    std::fprintf(stderr, "deskwand: --scale is 1 or 2\n");
+  if (scaleText == QLatin1String("auto")) {
+    options.scale = AutoScale(options.fullscreen);
+  } else if (scaleText == QLatin1String("1") || scaleText == QLatin1String("2")) {
+    options.scale = scaleText.toInt();
+  } else {
+    std::fprintf(stderr, "deskwand: --scale is 1, 2 or auto\n");
     return 2;
   }
-  options.scale = scaleText.toInt();
   options.settingsPath = parser.value(settings).toStdString();
 
   int result = 0;

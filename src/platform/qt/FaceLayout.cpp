@@ -1,6 +1,9 @@
 #include "platform/qt/FaceLayout.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -101,6 +104,27 @@ QtInputPanel* FaceLayout::InputPanelOf(const QWidget* widget) {
   return face ? face->inputPanel() : nullptr;
 }
 
+QPoint FaceLayout::OriginOf(const QWidget* widget) {
+  const FaceLayout* face = FaceUnder(widget);
+  return face ? face->origin() : QPoint();
+}
+
+void FaceLayout::fillWindow() {
+  face_->setMinimumSize(kFaceWidth * scale_, kFaceHeight * scale_);
+  face_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  QPalette black = face_->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  face_->setPalette(black);
+  face_->setAutoFillBackground(true);
+  face_->installEventFilter(this);
+  place();
+}
+
+bool FaceLayout::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == face_ && event->type() == QEvent::Resize) place();
+  return QObject::eventFilter(watched, event);
+}
+
 void FaceLayout::setMenuBar(MenuBar* bar) {
   menuBar_ = bar;
   place();
@@ -108,12 +132,16 @@ void FaceLayout::setMenuBar(MenuBar* bar) {
 
 void FaceLayout::place() {
   const int s = scale_;
-  nav_->setGeometry(0, 0, kFaceWidth * s, kNavBarHeight * s);
+  origin_ = QPoint(std::max(0, (face_->width() - kFaceWidth * s) / 2),
+                   std::max(0, (face_->height() - kFaceHeight * s) / 2));
+  const int x = origin_.x();
+  const int y = origin_.y();
+  nav_->setGeometry(x, y, kFaceWidth * s, kNavBarHeight * s);
   const int bottom = menuBar_ ? kMenuBarHeight * s : 0;
-  body_->setGeometry(0, kNavBarHeight * s, kFaceWidth * s,
+  body_->setGeometry(x, y + kNavBarHeight * s, kFaceWidth * s,
                      kFaceHeight * s - kNavBarHeight * s - bottom);
   if (menuBar_)
-    menuBar_->setGeometry(0, (kFaceHeight - kMenuBarHeight) * s, kFaceWidth * s,
+    menuBar_->setGeometry(x, y + (kFaceHeight - kMenuBarHeight) * s, kFaceWidth * s,
                           kMenuBarHeight * s);
 }
 

@@ -10,6 +10,7 @@
 // The main window gives its face the run's scale; a dialog's face takes the
 // scale of the face it lies over (its parent's), 1 without one.
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -58,6 +59,17 @@ class FaceLayout final : public QObject {
   MenuBar* menuBar() const { return menuBar_; }
   void setMenuBar(MenuBar* bar);
 
+  // The face fills its window (a tablet's full screen): the face keeps its
+  // size and lies centred on black.
+  void fillWindow();
+  // Where the face lies in its widget: (0, 0) unless it fills its window.
+  QPoint origin() const { return origin_; }
+  // The origin of the face that `widget` belongs to or lies over.
+  static QPoint OriginOf(const QWidget* widget);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void place();
 
@@ -67,6 +79,7 @@ class FaceLayout final : public QObject {
   NavigationBar* nav_;
   QWidget* body_;
   MenuBar* menuBar_ = nullptr;
+  QPoint origin_;
 };
 
 // The navigation bar: title on the left, OK on the right.

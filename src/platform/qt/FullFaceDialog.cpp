@@ -15,7 +15,9 @@ FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* pare
   // Full face: exactly over the face it lies on. A window's move() places its
   // frame, so frame goes on frame: under a window manager the faces then
   // coincide, and a dialog opened from a dialog does not hang lower still.
-  if (QWidget* top = parent ? parent->window() : nullptr) move(top->frameGeometry().topLeft());
+  // A face that fills its window lies centred in it.
+  if (QWidget* top = parent ? parent->window() : nullptr)
+    move(top->frameGeometry().topLeft() + FaceLayout::OriginOf(top));
 }
 
 FullFaceDialog::~FullFaceDialog() {

@@ -67,6 +67,7 @@ class AppTest : public ::testing::Test {
                                ? dir.filePath(QStringLiteral("registry.db")).toStdString()
                                : settingsPath;
     options.scale = scale;
+    options.fullscreen = fullscreen;
     AppEnvironment env;
     if (!realBoxes) env.prompter = &prompter;
     env.sounds = &sounds;
@@ -123,6 +124,7 @@ class AppTest : public ::testing::Test {
   void TearDown() override { app.reset(); }
   std::string settingsPath;  // empty: a fresh file in `dir`
   bool realBoxes = false;    // the program's own message boxes in place of `prompter`
+  bool fullscreen = false;   // --fullscreen
 
   QTemporaryDir dir;
   ScriptedPrompter prompter;
@@ -800,6 +802,31 @@ TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
   });
   frame().ConnectToTypedAddress();
   EXPECT_EQ(line->text(), QStringLiteral("Desk 127.0.5.71 refuses port 7003."));
+}
+
+// --fullscreen on a tablet: the face keeps its size, centred on black, and
+// the dialogs lie over the face, not in the screen's corner.
+TEST_F(AppTest, FullScreenFaceLiesCentredOnBlackWithItsDialogsOverIt) {
+  fullscreen = true;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen() && frame().width() > 240; }));
+  const QSize screen = frame().size();
+  const QPoint origin((screen.width() - 240) / 2, (screen.height() - 320) / 2);
+  FaceLayout* face = FaceLayout::Of(&frame());
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->origin(), origin);
+  EXPECT_EQ(face->navigationBar()->geometry(), QRect(origin, QSize(240, 26)));
+  EXPECT_EQ(face->body()->geometry().topLeft(), origin + QPoint(0, 26));
+  EXPECT_EQ(frame().grab().toImage().pixelColor(2, 2), QColor(Qt::black));
+
+  QPoint dialogAt;
+  AnswerAddressDialog([&](CConnectAddressDlg& dialog) {
+    dialogAt = dialog.frameGeometry().topLeft();
+    dialog.reject();
+  });
+  QApplication::setActiveWindow(&frame());
+  QTest::keyClick(frame().desksList(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(dialogAt, frame().mapToGlobal(origin));
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
