@@ -202,12 +202,12 @@ class DeskwandE2E : public ::testing::Test {
     return QImage(QString::fromStdString(file));
   }
 
-  std::string Log() {
-    std::ifstream in(dir_ + "/desk.log");
+  std::string Log(const std::string& name = "desk.log") {
+    std::ifstream in(dir_ + "/" + name);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  size_t Count(const std::string& text) {
-    const std::string log = Log();
+  size_t Count(const std::string& text, const std::string& logName = "desk.log") {
+    const std::string log = Log(logName);
     size_t n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
@@ -253,10 +253,11 @@ class DeskwandE2E : public ::testing::Test {
     return differ;
   }
 
-  QImage DeskFrame() {
+  QImage DeskFrame() { return DeskFrame(desk_); }
+  QImage DeskFrame(Child& desk) {
     const std::string file = dir_ + "/frame.ppm";
     std::remove(file.c_str());
-    desk_.Say(std::string("save ") + file);
+    desk.Say(std::string("save ") + file);
     struct stat st {};
     WaitFor([&] { return stat(file.c_str(), &st) == 0 && st.st_size >= 240 * 268 * 3; }, 5s);
     std::this_thread::sleep_for(100ms);
@@ -381,6 +382,66 @@ TEST_F(DeskwandE2E, HighResolutionShowsEachDeskPixelAsTwoByTwo) {
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":100,\"y\":150") == 1;
   })) << Log();
+}
+
+// Where multicast is blocked no heartbeat arrives: Ctrl+L and the typed
+// address connect all the same, and the desk's screen is shown.
+TEST_F(DeskwandE2E, TypedAddressConnectsToADeskNoHeartbeatAnnounces) {
+  desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--demo", "--quiet", "--no-heartbeat", "--log",
+                 dir_ + "/desk.log"},
+                env_, true);
+  deskwand_ = Child({DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db"},
+                    env_, false, dir_ + "/deskwand.out");
+  ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
+  // Without a window manager the keyboard goes where the pointer is.
+  Tool({"xdotool", "mousemove", std::to_string(winX_ + 120), std::to_string(winY_ + 10)});
+  Tool({"xdotool", "key", "ctrl+l"});
+  ASSERT_TRUE(WaitFor([&] {
+    return !Tool({"xdotool", "search", "--name", "^Connect to address$"}).empty();
+  })) << "Ctrl+L opened no address dialog";
+  Tool({"xdotool", "type", kDesk});
+  Tool({"xdotool", "key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << Log();
+  int differ = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    differ = DifferentPixels(Screenshot(), DeskFrame());
+    return differ == 0;
+  })) << differ << " pixels differ from the desk's frame";
+}
+
+// A desk that comes back on another address (a new lease) with its host
+// name and type is the desk the lost-connection dialog waits for: the remote
+// connects there and shows its screen.
+TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
+  constexpr const char* kMovedDesk = "127.0.5.2";
+  desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--name", "STAGE", "--demo", "--quiet", "--log",
+                 dir_ + "/desk.log"},
+                env_, true);
+  deskwand_ = Child({DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db",
+                     "--connect", kDesk},
+                    env_, false, dir_ + "/deskwand.out");
+  ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << Log();
+  // Its old address falls silent; the connection itself stays up.
+  desk_.Say("heartbeat off");
+  ASSERT_TRUE(WaitFor([&] {
+    return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
+  })) << "no lost-connection dialog";
+  Child moved({DESKSIM_BIN, "--address", kMovedDesk, "--name", "STAGE", "--demo", "--quiet",
+               "--log", dir_ + "/moved.log"},
+              env_, true);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"", "moved.log") == 1; }))
+      << Log("moved.log");
+  EXPECT_TRUE(WaitFor([&] {
+    return Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
+  })) << "the lost-connection dialog stayed";
+  EXPECT_TRUE(WaitFor([&] { return Count("\"disconnect_notice\"") == 1; })) << Log();
+  int differ = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    differ = DifferentPixels(Screenshot(), DeskFrame(moved));
+    return differ == 0;
+  })) << differ << " pixels differ from the moved desk's frame";
+  moved.Stop();
 }
 
 }  // namespace
