@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
@@ -167,6 +168,8 @@ bool CHandheldApp::CreateMainWindow() {
   keyRouter_ = std::make_unique<KeyRouter>(*keys_, frame->input());
   if (options_.fullscreen) {
     FaceLayout::Of(frame)->fillWindow();
+    // Without a window manager nobody else makes the window as big as the screen.
+    if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->geometry());
     frame->showFullScreen();
   } else {
     frame->show();

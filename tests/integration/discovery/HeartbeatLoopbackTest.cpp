@@ -96,7 +96,9 @@ class HeartbeatLoopback : public ::testing::Test {
   DeskInfo own = MakeOwnInfo(Ip("127.0.3.1"), "hand-it");
   std::atomic<bool> networkStop{false};
   testing::DeskTableRig rig;
-  HeartbeatService service{main, prompter, own, networkStop, rig.heard};
+  HeartbeatCounters counters;
+  HeartbeatService service{main,        prompter,           own,      networkStop,
+                           rig.heard,   HeartbeatEndpoint(), &counters};
   std::vector<uint32_t> heard;
   int sent = 0;
 };
@@ -117,6 +119,12 @@ TEST_F(HeartbeatLoopback, OwnHeartbeatGoesOutAndComesBackDropped) {
   EXPECT_FALSE(heardFrom("127.0.3.1"));
   EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.2"));
   EXPECT_TRUE(prompter.transcript().empty());
+  // Counted for the line that explains an empty list: sent, come back, a desk heard.
+  const HeartbeatCounts counts = counters.read();
+  EXPECT_GE(counts.sent, 2u);
+  EXPECT_GE(counts.ownHeard, 1u);
+  EXPECT_GE(counts.desksHeard, 1u);
+  EXPECT_GE(counts.othersHeard, counts.desksHeard);
 }
 
 TEST_F(HeartbeatLoopback, DeskAppearsRefreshesItsTitleAndLeaves) {
