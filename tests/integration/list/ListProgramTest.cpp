@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -64,23 +65,30 @@ ProgramRun RunDeskwand(std::vector<std::string> args, const std::function<void()
   char errPath[] = "/tmp/deskwand-list-errXXXXXX";
   const int out = mkstemp(outPath);
   const int err = mkstemp(errPath);
+  // Everything the child needs is made before the fork: the desks' threads
+  // may hold locks that the child would wait for.
+  std::vector<std::string> line;
+  if (isolated) line = {"unshare", "-rn", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\""};
+  line.push_back(DESKWAND_BIN);
+  line.insert(line.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : line) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+        !entry.starts_with("QT_QPA_PLATFORM=")) {
+      envp.push_back(*e);
+    }
+  }
+  envp.push_back(nullptr);
   ProgramRun run;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out, 1);
     dup2(err, 2);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::string program = DESKWAND_BIN;
-    std::vector<std::string> line;
-    if (isolated) line = {"unshare", "-rn", "sh", "-c", "ip link set lo up && exec \"$0\" \"$@\""};
-    line.push_back(program);
-    line.insert(line.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : line) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   for (int waited = 0; pid > 0 && waited <= 20000; waited += 20) {
