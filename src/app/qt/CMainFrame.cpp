@@ -314,6 +314,9 @@ void CMainFrame::TryPendingConnect() {
 
 int64_t CMainFrame::OnMessage(const WindowMessage& message) {
   const int64_t result = logic_->OnMessage(message);
+  if (message.id == WM_DESK_LINK || message.id == WM_LOGIN_STATE) {
+    screenAwake_.setConnected(deps_.connection.connectedDesk().has_value());
+  }
   if (message.id == WM_DESK_HEARD && pendingConnect_) {
     // Tapped from a queued call, so the heartbeat's own handling ends first.
     QMetaObject::invokeMethod(

@@ -32,6 +32,7 @@
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/qt/QtMessageTarget.h"
+#include "platform/qt/ScreenAwake.h"
 #include "app/KeyPreTranslator.h"
 #include "app/MainFrameLogic.h"
 #include "chat/ChatState.h"
@@ -195,6 +196,8 @@ class CMainFrame final : public QWidget,
   bool created_ = false;
   bool destroyed_ = false;
   bool closing_ = false;
+  // Inhibits the screen saver while a desk is connected.
+  ScreenAwake screenAwake_;
 };
 
 }  // namespace deskwand

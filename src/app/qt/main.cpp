@@ -4,9 +4,12 @@
 #include <QScreen>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/FaceGeometry.h"
 #include "platform/Text.h"
+#include "app/ListCommand.h"
 #include "app/qt/CHandheldApp.h"
 
 namespace {
@@ -35,6 +38,11 @@ int main(int argc, char** argv) {
       std::printf("deskwand %s\n", DESKWAND_VERSION);
       return 0;
     }
+  }
+  // The pre-show check opens no window, so it runs without a display too.
+  if (const std::vector<std::string> args(argv + 1, argv + argc); deskwand::AsksForDeskList(args)) {
+    deskwand::SystemHostLookup lookup;
+    return deskwand::RunDeskList(args, lookup, stdout, stderr);
   }
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("deskwand"));

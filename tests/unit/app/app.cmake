@@ -3,4 +3,5 @@ deskwand_add_test(app_unit_tests LABEL unit
           ${CMAKE_CURRENT_LIST_DIR}/MainFrameLogicTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LostConnectionLogicTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ListCommandTest.cpp
   LIBS deskwand_app deskwand_platform_testing)
