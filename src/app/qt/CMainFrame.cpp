@@ -270,7 +270,11 @@ bool CMainFrame::Create() {
     else
       QApplication::restoreOverrideCursor();
   };
-  hooks.channelsOpen = [this] { logic_->EnableCommand(cmd::kSwitchFaces, true); };
+  hooks.channelsOpen = [this] {
+    logic_->EnableCommand(cmd::kSwitchFaces, true);
+    // Connected from here on, whether or not the desk ever sends its login.
+    screenAwake_.setConnected(true);
+  };
   hooks.failed = [this](const ConnectFailure& failure) {
     if (reason_.OnConnectFailed(failure)) ShowReason();
   };

@@ -70,7 +70,15 @@ int main(int argc, char** argv) {
   QCommandLineOption connect(QStringLiteral("connect"),
                              QStringLiteral("Connect to this desk as soon as it is listed."),
                              QStringLiteral("ADDRESS"));
-  parser.addOptions({address, settings, scale, connect, fullscreen});
+  // Handled above, before Qt starts; listed here so that --help names them.
+  QCommandLineOption list(QStringLiteral("list"),
+                          QStringLiteral("Print the desks heard and whether their control port "
+                                         "answers, then exit (0: a desk heard, 1: none)."));
+  QCommandLineOption seconds(QStringLiteral("seconds"),
+                             QStringLiteral("With --list: how long to listen (default 3)."),
+                             QStringLiteral("N"));
+  QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --list: print JSON."));
+  parser.addOptions({address, settings, scale, connect, fullscreen, list, seconds, json});
   parser.process(qt);
 
   deskwand::AppOptions options;

@@ -15,9 +15,11 @@ FullFaceDialog::FullFaceDialog(Dialog which, const QString& title, QWidget* pare
   // Full face: exactly over the face it lies on. A window's move() places its
   // frame, so frame goes on frame: under a window manager the faces then
   // coincide, and a dialog opened from a dialog does not hang lower still.
-  // A face that fills its window lies centred in it.
-  if (QWidget* top = parent ? parent->window() : nullptr)
-    move(top->frameGeometry().topLeft() + FaceLayout::OriginOf(top));
+  // A face that fills its window (full screen, no frame) lies centred in it.
+  if (QWidget* top = parent ? parent->window() : nullptr) {
+    const QPoint origin = FaceLayout::OriginOf(top);
+    move(origin.isNull() ? top->frameGeometry().topLeft() : top->mapToGlobal(origin));
+  }
 }
 
 FullFaceDialog::~FullFaceDialog() {

@@ -1,6 +1,11 @@
 // The application object and the main window over the real core, with a
 // scripted prompter, recorded sounds and a clock that moves when told.
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -700,6 +707,21 @@ TEST_F(AppTest, RepaintOfTheDeskScreenAsksForNoFurtherRepaint) {
   EXPECT_EQ(counter.paints, 1);
 }
 
+// Moves this test process (ctest runs each test in one of its own) into a
+// network namespace of its own with its loopback up; the reason when it
+// cannot (not root).
+std::string EnterNetworkOfOwn() {
+  if (unshare(CLONE_NEWNET) != 0) return std::strerror(errno);
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq request{};
+  std::strcpy(request.ifr_name, "lo");
+  const bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
+                  (request.ifr_flags |= IFF_UP, ioctl(s, SIOCSIFFLAGS, &request) == 0);
+  const std::string error = up ? std::string() : std::strerror(errno);
+  if (s >= 0) close(s);
+  return error;
+}
+
 // Runs `answer` on the address dialog once it is open (a queued call, as the
 // dialog's own event loop runs); fails the test when no dialog opens.
 void AnswerAddressDialog(std::function<void(CConnectAddressDlg&)> answer) {
@@ -723,6 +745,8 @@ std::vector<std::string> Texts(const std::vector<uint32_t>& addresses) {
 // spot's pop-up menu connect by address, the address is offered again next
 // time, and the desk's heartbeat heard later becomes the connected entry.
 TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
+  // Alone, where it can be: other tests' desks heard on the shared loopback would be listed too.
+  EnterNetworkOfOwn();
   ASSERT_TRUE(Start());
   frame().show();
   desksim::DeskConfig config;
@@ -779,6 +803,9 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
 // While no desk is listed, or after a connection failed, the line under the
 // desks label says what the remote sees, and the list makes room for it.
 TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
+  // Desks of tests running beside this one would be heard on the shared loopback.
+  const std::string why = EnterNetworkOfOwn();
+  if (!why.empty()) GTEST_SKIP() << "no network of its own: " << why;
   ASSERT_TRUE(Start());
   frame().show();
   QLabel* line = frame().reasonLabel();
