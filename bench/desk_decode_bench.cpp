@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "desk/ScreenDecoder.h"
 
 namespace {
@@ -73,6 +73,39 @@ void BM_DecodeTypicalUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeTypicalUpdate);
 
+// Each way of converting colour stretches that this processor runs; the plain
+// figures above use the fastest.
+void DecodeFullFrameWith(benchmark::State& state, deskwand::ColourStretchPath path) {
+  auto codes = FullFrame();
+  for (auto _ : state) {
+    deskwand::ApplyScreenCodesWith(path, codes, screen);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+}
+
+void DecodeTypicalUpdateWith(benchmark::State& state, deskwand::ColourStretchPath path) {
+  auto codes = TypicalUpdate();
+  for (auto _ : state) {
+    deskwand::ApplyScreenCodesWith(path, codes, screen);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The reference decoder, one code at a time.
+void BM_DecodeFullFrameOneByOne(benchmark::State& state) {
+  auto codes = FullFrame();
+  for (auto _ : state) {
+    deskwand::ApplyScreenCodesOneByOne(codes, screen);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+}
+BENCHMARK(BM_DecodeFullFrameOneByOne);
+
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint8_t> from(kDeskScreenPixels * 2, 0x5A);
   for (auto _ : state) {
@@ -84,32 +117,30 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame);
 
-// Keeps each run's CPU time (the machine is shared, so wall time is noisy) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (auto path : deskwand::ColourStretchPathsHere()) {
+    const std::string name = deskwand::ToString(path);
+    benchmark::RegisterBenchmark(("BM_DecodeFullFrame/" + name).c_str(), DecodeFullFrameWith, path);
+    benchmark::RegisterBenchmark(("BM_DecodeTypicalUpdate/" + name).c_str(),
+                                 DecodeTypicalUpdateWith, path);
+  }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  deskwand::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.nanoseconds;
-  if (t.count("BM_MemcpyFrame") && t["BM_MemcpyFrame"] > 0) {
-    double floor = t["BM_MemcpyFrame"];
-    if (t.count("BM_DecodeFullFrame"))
-      std::printf("full-frame decode / memcpy of 128,640 bytes: %.2f (goal: at most 3)\n",
-                  t["BM_DecodeFullFrame"] / floor);
-    if (t.count("BM_DecodeTypicalUpdate"))
-      std::printf("typical update decode / memcpy of 128,640 bytes: %.3f\n",
-                  t["BM_DecodeTypicalUpdate"] / floor);
+  const double floor = reporter.cpuNs("BM_MemcpyFrame");
+  using deskwand::bench::PrintRatio;
+  PrintRatio("full-frame decode / memcpy of 128,640 bytes", reporter.cpuNs("BM_DecodeFullFrame"),
+             floor, 1.5);
+  if (floor > 0) {
+    for (auto path : deskwand::ColourStretchPathsHere()) {
+      const std::string name = deskwand::ToString(path);
+      std::printf("  with %s: %.2f\n", name.c_str(),
+                  reporter.cpuNs("BM_DecodeFullFrame/" + name) / floor);
+    }
+    std::printf("typical update decode / memcpy of 128,640 bytes: %.3f\n",
+                reporter.cpuNs("BM_DecodeTypicalUpdate") / floor);
   }
   benchmark::Shutdown();
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchRatios.h"
 #include "desk/ScreenPainter.h"
 
 namespace deskwand {
@@ -67,4 +68,15 @@ BENCHMARK(BM_Memcpy2x2Bytes);
 }  // namespace
 }  // namespace deskwand
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  deskwand::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  using deskwand::bench::PrintRatio;
+  PrintRatio("DrawScreen 240 x 320 / memcpy of its 128,640 bytes",
+             reporter.cpuNs("BM_DrawScreenGapi"), reporter.cpuNs("BM_MemcpyGapiBytes"), 1.2);
+  PrintRatio("DrawScreen 2 x 2 / memcpy of its 514,560 bytes", reporter.cpuNs("BM_DrawScreen2x2"),
+             reporter.cpuNs("BM_Memcpy2x2Bytes"), 2);
+  benchmark::Shutdown();
+  return 0;
+}

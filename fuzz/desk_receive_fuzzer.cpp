@@ -1,6 +1,9 @@
 // Arbitrary bytes as the desk's receive channel, fed straight to the command
 // reader: the login and screen-update parsing, the decoder, and a real painter
-// drawing each applied update into a frame buffer.
+// drawing each applied update into a frame buffer. Every update is also
+// decoded one code at a time and by each vector path of this processor, on
+// the image as it was: all must give the same pixels and end position.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "desk/CommandReader.h"
 #include "desk/DeskScreen.h"
@@ -32,7 +36,20 @@ class DrawingHandler final : public CommandHandler {
   DrawingHandler(DeskScreen& screen, ScreenPainter& painter) : screen_(screen), painter_(painter) {}
   void Beep(uint8_t) override {}
   void Keyboard(uint8_t) override {}
-  void ScreenUpdate(std::span<const uint8_t> codeBytes) override { screen_.Apply(codeBytes); }
+  void ScreenUpdate(std::span<const uint8_t> codeBytes) override {
+    const auto before = screen_.pixels();
+    expected_.assign(before.begin(), before.end());
+    const size_t end = ApplyScreenCodesOneByOne(codeBytes, expected_);
+    for (auto path : paths_) {
+      decoded_.assign(before.begin(), before.end());
+      if (ApplyScreenCodesWith(path, codeBytes, decoded_) != end || decoded_ != expected_) {
+        std::abort();
+      }
+    }
+    screen_.Apply(codeBytes);
+    const auto after = screen_.pixels();
+    if (!std::equal(after.begin(), after.end(), expected_.begin(), expected_.end())) std::abort();
+  }
   void DrawScreen() override { painter_.DrawScreen(); }
   void ScreenFault(std::exception_ptr fault) override { std::rethrow_exception(fault); }
   void LoggedIn(Login login) override {
@@ -44,6 +61,8 @@ class DrawingHandler final : public CommandHandler {
  private:
   DeskScreen& screen_;
   ScreenPainter& painter_;
+  const std::vector<ColourStretchPath> paths_ = ColourStretchPathsHere();
+  std::vector<uint16_t> expected_, decoded_;
 };
 
 // Built once for the run, as in the program.

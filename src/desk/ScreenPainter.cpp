@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace deskwand {
 
 namespace {
@@ -53,6 +57,29 @@ void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height,
     }
     if (covered.begin > 0) draw(row, 0, covered.begin);
     if (covered.end < width) draw(row, covered.end, width);
+  }
+}
+
+// One view row on the 2 x 2 path: each pixel twice on the display line `top`
+// and again on `bottom`. Vectors of pixels are doubled in registers and
+// stored straight to both lines; nothing goes through a buffer.
+void DoubleRow(const uint16_t* from, int count, uint8_t* top, uint8_t* bottom) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 8 <= count; x += 8) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    const __m128i low = _mm_unpacklo_epi16(pixels, pixels);
+    const __m128i high = _mm_unpackhi_epi16(pixels, pixels);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 4 * x), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 4 * x + 16), high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 4 * x), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 4 * x + 16), high);
+  }
+#endif
+  for (; x < count; ++x) {
+    const uint32_t pair = uint32_t{from[x]} * 0x00010001u;
+    std::memcpy(top + 4 * x, &pair, 4);
+    std::memcpy(bottom + 4 * x, &pair, 4);
   }
 }
 
@@ -158,12 +185,7 @@ void ScreenPainter::CopyRaw(const ViewGeometry::Snapshot& view) {
     const uint16_t* from = source + ptrdiff_t{row} * view.width + first;
     uint8_t* top = base + 2 * row * yPitch + 2 * first * xPitch;
     if (xPitch == 2) {
-      // Each pixel doubled into one 32-bit pair, then the line copied twice.
-      uint32_t pairs[kImageWidth];
-      const int count = last - first;
-      for (int x = 0; x < count; ++x) pairs[x] = uint32_t{from[x]} * 0x00010001u;
-      std::memcpy(top, pairs, size_t(count) * 4);
-      std::memcpy(top + yPitch, pairs, size_t(count) * 4);
+      DoubleRow(from, last - first, top, top + yPitch);
       return;
     }
     uint8_t* to = top;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "desk/ScreenDecoder.h"
@@ -92,31 +93,92 @@ TEST_F(ScreenDecoder, RunsAndSkipsPastTheEndStayInside) {
   EXPECT_EQ(screen[kDeskScreenPixels - 1], 0xF800);
 }
 
-TEST_F(ScreenDecoder, MixedBlocksDecodeLikeSingleCodes) {
-  // Colour blocks interrupted by runs and skips at every offset.
-  for (size_t cut = 0; cut < 20; ++cut) {
+// Code streams that put a run or skip, the end of the codes and the end of
+// the image at every offset of a vector and of a group of vectors.
+std::vector<std::vector<uint16_t>> StretchCases() {
+  std::vector<std::vector<uint16_t>> cases;
+  auto colours = [](size_t n, size_t seed) {
     std::vector<uint16_t> codes;
-    for (size_t i = 0; i < 40; ++i) codes.push_back(uint16_t(i * 997 % 0x8000));
-    codes.insert(codes.begin() + cut, 0x8002);
-    codes.insert(codes.begin() + cut + 5, 0xC003);
-    screen.assign(kDeskScreenPixels, 0x1111);
-    Apply(codes);
-    // Reference: one code at a time.
-    std::vector<uint16_t> expected(kDeskScreenPixels, 0x1111);
-    size_t pos = 0;
-    uint16_t last = 0;
-    for (uint16_t c : codes) {
-      if (!(c & 0x8000)) {
-        last = Rgb555To565(c);
-        expected[pos++] = last;
-      } else if ((c & 0xC000) == 0xC000) {
-        pos += c & 0x3FFF;
-      } else {
-        for (int k = 0; k < (c & 0x3FFF); ++k) expected[pos++] = last;
+    for (size_t i = 0; i < n; ++i)
+      codes.push_back(uint16_t((i + seed) * 2654435761u >> 17) & 0x7FFF);
+    return codes;
+  };
+  // A run or skip at every place in a stretch, then more colours.
+  for (size_t cut = 0; cut < 140; ++cut) {
+    for (uint16_t breaker : {uint16_t(0x8003), uint16_t(0xC005), uint16_t(0x8000)}) {
+      std::vector<uint16_t> codes = colours(300, cut);
+      codes.insert(codes.begin() + cut, breaker);
+      cases.push_back(codes);
+    }
+  }
+  // Stretches of every length up to a few groups, ending the codes.
+  for (size_t n = 0; n < 140; ++n) cases.push_back(colours(n, n));
+  // A skip to just before the end of the image, then a stretch that runs past it.
+  for (size_t before = 0; before < 140; ++before) {
+    std::vector<uint16_t> codes = {0xFFFF, 0xFFFF, 0xFFFF};
+    codes.push_back(uint16_t(0xC000 | (kDeskScreenPixels - 3 * 0x3FFF - before)));
+    auto tail = colours(before + 70, before);
+    codes.insert(codes.end(), tail.begin(), tail.end());
+    codes.push_back(0x8004);  // a run beyond the image
+    codes.push_back(0x1234);
+    cases.push_back(codes);
+  }
+  // Runs, skips and stretches of any length mixed, as a desk would send them.
+  std::mt19937 random(12);
+  for (int k = 0; k < 60; ++k) {
+    std::vector<uint16_t> codes;
+    while (codes.size() < 4000) {
+      switch (random() % 4) {
+        case 0:
+          codes.push_back(uint16_t(0x8000 | random() % 300));
+          break;
+        case 1:
+          codes.push_back(uint16_t(0xC000 | random() % 300));
+          break;
+        default: {
+          auto stretch = colours(random() % 200, random());
+          codes.insert(codes.end(), stretch.begin(), stretch.end());
+        }
       }
     }
-    ASSERT_EQ(screen, expected) << cut;
+    cases.push_back(codes);
   }
+  cases.push_back(colours(kDeskScreenPixels + 100, 7));  // a full frame and more
+  return cases;
+}
+
+// Every vector path this processor runs, and the decoder in use, give the
+// pixels and end position of the one-code-at-a-time decoder, on the full
+// image and on shorter ones (nothing is written past an image's end).
+TEST(ScreenDecoderPaths, MatchTheDecoderOfOneCodeAtATime) {
+  constexpr size_t kGuard = 64;
+  const size_t imageSizes[] = {kDeskScreenPixels, kDeskScreenPixels - 37, 1000, 5, 0};
+  auto run = [&](auto decode, const std::vector<uint8_t>& bytes, size_t image) {
+    std::vector<uint16_t> pixels(image + kGuard);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t(0xE000 + i % 97);
+    const size_t end = decode(bytes, std::span<uint16_t>(pixels.data(), image));
+    return std::pair{end, pixels};
+  };
+  const auto paths = ColourStretchPathsHere();
+  ASSERT_FALSE(paths.empty());
+  int compared = 0;
+  for (const auto& codes : StretchCases()) {
+    std::vector<uint8_t> bytes = Codes(codes);
+    bytes.push_back(0x11);  // an odd last byte is no code
+    for (size_t image : imageSizes) {
+      const auto expected = run(ApplyScreenCodesOneByOne, bytes, image);
+      ASSERT_EQ(run(ApplyScreenCodes, bytes, image), expected) << codes.size() << " " << image;
+      for (auto path : paths) {
+        auto with = [path](std::span<const uint8_t> b, std::span<uint16_t> s) {
+          return ApplyScreenCodesWith(path, b, s);
+        };
+        ASSERT_EQ(run(with, bytes, image), expected)
+            << ToString(path) << ": " << codes.size() << " codes, image " << image;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
 }
 
 }  // namespace

@@ -131,8 +131,13 @@ TEST_P(ForegroundTest, CoveredRowsAndColumnsStayUntouched) {
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
         const bool covered = y >= c.rowFirst && y < c.rowEnd && x >= c.colFirst && x < c.colEnd;
-        const uint16_t shown = p.display.displayPixel(x * scale, (y + 26) * scale);
-        ASSERT_EQ(shown, covered ? 0 : ImagePixel(x, y)) << c.name << " at " << x << "," << y;
+        // Every display pixel of the view pixel's block (one, or 2 x 2).
+        for (int block = 0; block < scale * scale; ++block) {
+          const uint16_t shown =
+              p.display.displayPixel(x * scale + block % scale, (y + 26) * scale + block / scale);
+          ASSERT_EQ(shown, covered ? 0 : ImagePixel(x, y))
+              << c.name << " at " << x << "," << y << " block pixel " << block;
+        }
       }
     }
   }
