@@ -69,6 +69,15 @@ size_t ConvertPortable(const uint8_t* codes, size_t count, uint16_t* out) {
 #define DESKWAND_AVX2 __attribute__((target("avx2"), always_inline)) inline
 #define DESKWAND_AVX512 __attribute__((target("avx512f,avx512bw,bmi2"), always_inline)) inline
 
+// Vector stores to aligned addresses never straddle two cache lines, which
+// would halve their rate. Each path stores its first vector unaligned, then
+// goes on from the first aligned address after it (the overlap is written
+// twice with the same pixels); this is how many codes that first step takes.
+inline size_t CodesToAlign(const uint16_t* out, size_t vectorBytes) {
+  const size_t offset = reinterpret_cast<uintptr_t>(out) % vectorBytes;
+  return offset == 0 ? 0 : (vectorBytes - offset) / 2;
+}
+
 // The high byte of each code holds its flag: the odd bits of a byte mask.
 constexpr unsigned kFlagBytes = 0xAAAA'AAAAu;
 
@@ -87,6 +96,12 @@ __attribute__((target("sse2"))) size_t ConvertSse2(const uint8_t* codes, size_t 
                                                    uint16_t* out) {
   constexpr size_t kLanes = 8;
   size_t done = 0;
+  if (count >= kLanes) {
+    const __m128i first = Load128(codes, 0);
+    if (Flagged128(first)) return ConvertOneByOne(codes, count, out);
+    Store128(out, 0, first);
+    done = CodesToAlign(out, 2 * kLanes);
+  }
   for (; done + 4 * kLanes <= count; done += 4 * kLanes) {
     const __m128i a = Load128(codes, done), b = Load128(codes, done + kLanes);
     const __m128i c = Load128(codes, done + 2 * kLanes), d = Load128(codes, done + 3 * kLanes);
@@ -120,6 +135,12 @@ __attribute__((target("avx2"))) size_t ConvertAvx2(const uint8_t* codes, size_t 
                                                    uint16_t* out) {
   constexpr size_t kLanes = 16;
   size_t done = 0;
+  if (count >= kLanes) {
+    const __m256i first = Load256(codes, 0);
+    if (Flagged256(first)) return ConvertOneByOne(codes, count, out);
+    Store256(out, 0, first);
+    done = CodesToAlign(out, 2 * kLanes);
+  }
   for (; done + 4 * kLanes <= count; done += 4 * kLanes) {
     const __m256i a = Load256(codes, done), b = Load256(codes, done + kLanes);
     const __m256i c = Load256(codes, done + 2 * kLanes), d = Load256(codes, done + 3 * kLanes);
@@ -154,6 +175,13 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) size_t ConvertAvx512(const uint
                                                                       size_t count, uint16_t* out) {
   constexpr size_t kLanes = 32;
   size_t done = 0;
+  if (count >= kLanes) {
+    const __m512i first = Load512(codes, 0);
+    if (_mm512_movepi16_mask(first) == 0) {
+      _mm512_storeu_si512(out, Convert512(first));
+      done = CodesToAlign(out, 2 * kLanes);
+    }
+  }
   for (; done + 4 * kLanes <= count; done += 4 * kLanes) {
     const __m512i a = Load512(codes, done), b = Load512(codes, done + kLanes);
     const __m512i c = Load512(codes, done + 2 * kLanes), d = Load512(codes, done + 3 * kLanes);
