@@ -20,7 +20,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
-      const std::string name = run.run_name.str();
+      // The name as registered, without min_time, manual_time and the like.
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
       // Repetitions: the median wins over the single runs before it.
       if (!median && medians_.count(name)) continue;
       if (median) medians_[name] = true;

@@ -1,33 +1,26 @@
-// The two paths a user feels, each beside its physical floor measured in the
-// same run on the same loopback:
-//  - update to screen: the desk simulator sends a full-frame update encoded
-//    beforehand (the encoding is measured on its own); time from the moment
-//    its writer thread starts writing the update until the pixels are in the
-//    frame buffer, beside a raw TCP round trip of the same bytes (there and
-//    an acknowledgement back) between two sockets;
-//  - pen to desk: from the pen movement handed to the input forwarder until
-//    the desk has read the Pen message, beside a raw write/read of 8 bytes.
-#include <arpa/inet.h>
+// Update to screen beside its physical floor, measured in the same run on
+// the same loopback: the desk simulator sends a full-frame update encoded
+// beforehand (the encoding is measured on its own); time from the moment its
+// writer thread starts writing the update until the pixels are in the frame
+// buffer, beside a raw TCP round trip of the same bytes (there and an
+// acknowledgement back) between two sockets. (Pen to desk, the other path a
+// user feels, goes through the window: pen_to_desk_bench.)
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "BenchRatios.h"
+#include "LoopbackPair.h"
 #include "desk-sim/ScreenEncoder.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
 #include "desk/FrameBuffer.h"
-#include "desk/InputForwarder.h"
 #include "desk/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -39,25 +32,11 @@ namespace {
 
 using namespace desksim;
 using Clock = std::chrono::steady_clock;
-constexpr const char* kDeskAddress = "127.0.5.30";
-constexpr const char* kRawAddress = "127.0.5.31";
+constexpr const char* kDeskAddress = "127.0.12.30";
+constexpr const char* kRawAddress = "127.0.12.31";
 constexpr size_t kFrameCodes = 240 * 268;
 // A screen-update command of a full frame: command byte, reserved byte, count, codes.
 constexpr size_t kFrameUpdateBytes = 4 + 2 * kFrameCodes;
-
-// The pen-hold timer and the input panel are not part of these paths.
-class IdleTimers final : public WindowTimers {
- public:
-  uint32_t set(uint32_t id, uint32_t) override { return id; }
-  void kill(uint32_t) override {}
-  bool isRunning(uint32_t) const override { return false; }
-};
-class IdlePanel final : public InputPanel {
- public:
-  bool isShown() const override { return false; }
-  void show() override {}
-  void hide() override {}
-};
 
 // A connected handheld core drawing into a frame buffer, and the desk.
 struct Rig {
@@ -79,18 +58,10 @@ struct Rig {
   std::condition_variable changed;
   bool frameChanged = false;
   Clock::time_point changedAt;  // when the frame buffer last changed
-  std::condition_variable penRead;
-  int64_t lastPenX = -1;
 
   bool Start() {
     DeskConfig config;
     config.address = kDeskAddress;
-    config.listeners.push_back([this](const DeskEvent& e) {
-      if (e.kind != "pen") return;
-      std::lock_guard lock(mutex);
-      lastPenX = e.number("x");
-      penRead.notify_all();
-    });
     desk = std::make_unique<SimulatedDesk>(config);
     if (!desk->start()) return false;
     // The "UI thread" handles the connection's sent messages at once, hiding
@@ -206,61 +177,11 @@ void BM_SimulatorEncodesFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatorEncodesFullFrame)->Unit(benchmark::kMicrosecond);
 
-// A connected pair of loopback TCP sockets.
-struct SocketPair {
-  int a = -1, b = -1;
-  bool Open() {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    inet_pton(AF_INET, kRawAddress, &addr.sin_addr);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(listener, 1) != 0) {
-      close(listener);
-      return false;
-    }
-    socklen_t len = sizeof addr;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    a = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
-    b = accept(listener, nullptr, nullptr);
-    close(listener);
-    setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return b >= 0;
-  }
-  ~SocketPair() {
-    if (a >= 0) close(a);
-    if (b >= 0) close(b);
-  }
-};
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-  while (n > 0) {
-    ssize_t r = read(fd, p, n);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // The same bytes as a full-frame update (header and 64,320 colour codes) there,
 // and a 4-byte acknowledgement back.
 void BM_RawTcpRoundTripOfAnUpdate(benchmark::State& state) {
-  SocketPair pair;
-  if (!pair.Open()) {
+  bench::LoopbackPair pair;
+  if (!pair.Open(kRawAddress)) {
     state.SkipWithError("no loopback socket pair");
     return;
   }
@@ -268,13 +189,13 @@ void BM_RawTcpRoundTripOfAnUpdate(benchmark::State& state) {
   std::vector<uint8_t> out(bytes, 0x5A), in(bytes);
   uint8_t ack[4] = {};
   std::thread peer([&] {
-    while (ReadAll(pair.b, in.data(), bytes) && WriteAll(pair.b, ack, 4)) {
+    while (bench::ReadAll(pair.b, in.data(), bytes) && bench::WriteAll(pair.b, ack, 4)) {
     }
   });
   for (auto _ : state) {
     const auto start = Clock::now();
-    WriteAll(pair.a, out.data(), bytes);
-    ReadAll(pair.a, ack, 4);
+    bench::WriteAll(pair.a, out.data(), bytes);
+    bench::ReadAll(pair.a, ack, 4);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
   shutdown(pair.a, SHUT_RDWR);
@@ -286,57 +207,16 @@ BENCHMARK(BM_RawTcpRoundTripOfAnUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 
-void BM_PenToDesk(benchmark::State& state) {
-  Rig rig;
-  if (!rig.Start()) {
-    state.SkipWithError("no connection to the desk simulator");
-    return;
-  }
-  Settings settings;
-  IdleTimers timers;
-  IdlePanel panel;
-  KeyStates keys;
-  InputForwarder input(*rig.connection, settings, rig.connection->loggedIn, systemClock(),
-                       rig.sounds, timers, keys, panel);
-  int x = 0;
-  for (auto _ : state) {
-    x = (x + 1) % 240;
-    const auto start = Clock::now();
-    input.PenMove(x, 100);
-    std::unique_lock lock(rig.mutex);
-    const bool read =
-        rig.penRead.wait_for(lock, std::chrono::seconds(5), [&] { return rig.lastPenX == x; });
-    const auto end = Clock::now();
-    if (!read) {
-      state.SkipWithError("the Pen message did not reach the desk");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    if ((state.iterations() & 1023) == 0) rig.desk->clearEvents();
-  }
-}
-BENCHMARK(BM_PenToDesk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-void BM_RawSocketWriteRead8Bytes(benchmark::State& state) {
-  SocketPair pair;
-  if (!pair.Open()) {
-    state.SkipWithError("no loopback socket pair");
-    return;
-  }
-  uint8_t out[8] = {1, 2, 3, 4, 5, 6, 7, 8}, in[8];
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    WriteAll(pair.a, out, 8);
-    ReadAll(pair.b, in, 8);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-}
-BENCHMARK(BM_RawSocketWriteRead8Bytes)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0);
-
 }  // namespace
 }  // namespace deskwand
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  deskwand::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  deskwand::bench::PrintRatio("update to screen / raw round trip of its 128,644 bytes",
+                              reporter.manualNs("BM_UpdateToScreen"),
+                              reporter.manualNs("BM_RawTcpRoundTripOfAnUpdate"), 1.2);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -326,17 +326,20 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
 // ---------------------------------------------------------------- messages to the desk
 
 void ClientConnection::SendDroppable(const Bytes& message) {
-  // Pen and keys never make the UI wait: what the socket cannot take now is dropped.
-  if (!sendChannel_.socket().WaitWritable(std::chrono::milliseconds(0))) return;
-  WriteToDesk(message);
+  // Pen and keys never make the UI wait: what the socket cannot take now is
+  // dropped. One system call when it can, as every pen move costs one.
+  WriteToDesk(message, true);
 }
 
-void ClientConnection::WriteToDesk(const Bytes& message) {
+void ClientConnection::WriteToDesk(const Bytes& message, bool dropWhenFull) {
   // Lost already, the user being told (a box's own event loop may send more):
   // no second wait for the same desk. The next opening clears it.
   if (sendChannel_.timedOut()) return;
   const uint32_t desk = sendChannel_.deskAddress();
-  if (sendChannel_.Write(message.data(), int(message.size())) >= 0) return;
+  const int size = int(message.size());
+  const int written = dropWhenFull ? sendChannel_.WriteIfRoom(message.data(), size)
+                                   : sendChannel_.Write(message.data(), size);
+  if (written >= 0) return;
   // Other failures are left to the receive channel, which sees them too.
   if (sendChannel_.timedOut() && desk != kNoDesk) LoseDesk(desk);
 }

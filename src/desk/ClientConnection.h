@@ -146,7 +146,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // Joins loops that have ended; never the calling thread's own.
   void ReapLoops();
   void SendDroppable(const Bytes& message);
-  void WriteToDesk(const Bytes& message);
+  // A desk that does not take the bytes within the bound is lost; with
+  // `dropWhenFull` bytes that find no room at once are dropped instead.
+  void WriteToDesk(const Bytes& message, bool dropWhenFull = false);
   // The send channel's bound expired: the desk is gone (UI thread).
   void LoseDesk(uint32_t desk);
   void Tell(const std::string& text, const char* caption);

@@ -4,6 +4,7 @@
 // thread may close it, which ends a pending Read with -1.
 #include <netinet/in.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -27,9 +28,12 @@ class DeskChannel final : public DeskStream {
   // Takes over an already connected handle (tests, fuzzing, a peer's socketpair).
   void Adopt(int handle, uint32_t deskAddressNetworkOrder);
   void Close();
-  // -1 when not open; else the socket's all-or-nothing transfer.
+  // -1 when not open; else the socket's all-or-nothing transfer. Only one
+  // thread reads a channel (what was read ahead is its own).
   int Read(void* buffer, int n) override;
   int Write(const void* bytes, int n) override;
+  // -1 when not open; 0 when the socket takes nothing now; else as Write.
+  int WriteIfRoom(const void* bytes, int n);
   // Like Read, but returns how many bytes arrived (n, or fewer on failure).
   int ReadUpTo(void* buffer, int n);
 
@@ -41,7 +45,18 @@ class DeskChannel final : public DeskStream {
   bool timedOut() const { return socket_.timedOut(); }
 
  private:
+  // Read into `buffer` what is read ahead, then from the socket; -1 or n,
+  // `arrived` the bytes in `buffer` either way.
+  int ReadInto(void* buffer, int n, int& arrived);
+
+  // Short reads (a command byte, a count) take up to this many bytes of what
+  // has arrived, so a command and the fields after it cost one receive.
+  static constexpr int kReadAhead = 64;
+
   StreamSocket socket_;
+  std::array<uint8_t, kReadAhead> ahead_{};
+  int aheadFrom_ = 0;  // ahead_[aheadFrom_, aheadTo_) is read and not yet taken
+  int aheadTo_ = 0;
   std::atomic<bool> open_{false};
   std::atomic<uint32_t> deskAddress_{kNoDesk};
 };

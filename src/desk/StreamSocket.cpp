@@ -223,14 +223,38 @@ bool StreamSocket::WaitWritable(Bound timeout) {
 
 int StreamSocket::SendAll(const void* bytes, int n) {
   timedOut_ = false;
+  return SendFrom(static_cast<const uint8_t*>(bytes), n, 0, generation_);
+}
+
+int StreamSocket::SendIfRoom(const void* bytes, int n) {
+  timedOut_ = false;
   const auto* data = static_cast<const uint8_t*>(bytes);
-  uint64_t generation = generation_;
-  int sent = 0;
+  const uint64_t generation = generation_;
+  ssize_t done;
+  int error = 0;
+  {
+    std::lock_guard lock(handleLock_);
+    if (handle_ == -1 || generation != generation_) return -1;
+    done = send(handle_, data, size_t(n), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (done < 0) lastError_ = error = errno;
+  }
+  if (done < 0) return error == EAGAIN || error == EWOULDBLOCK || error == EINTR ? 0 : -1;
+  if (n > 0 && done == 0) return -1;
+  // Part of it went: the rest must follow, or the stream would be torn.
+  return SendFrom(data, n, static_cast<int>(done), generation);
+}
+
+int StreamSocket::SendFrom(const uint8_t* data, int n, int sent, uint64_t generation) {
+  // Room that the socket has is used without a readiness wait first; a wait
+  // follows only a send that found none.
+  bool waitFirst = false;
   while (sent < n) {
-    Wait w = WaitFor(POLLOUT, bound_, generation);
-    if (w != Wait::Ready) {
-      timedOut_ = w == Wait::TimedOut;
-      return -1;
+    if (waitFirst) {
+      Wait w = WaitFor(POLLOUT, bound_, generation);
+      if (w != Wait::Ready) {
+        timedOut_ = w == Wait::TimedOut;
+        return -1;
+      }
     }
     ssize_t done;
     int error = 0;
@@ -240,6 +264,7 @@ int StreamSocket::SendAll(const void* bytes, int n) {
       done = send(handle_, data + sent, size_t(n - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (done < 0) lastError_ = error = errno;
     }
+    waitFirst = done < 0;
     if (done < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
     if (done < 1) return -1;
     sent += static_cast<int>(done);
@@ -248,6 +273,10 @@ int StreamSocket::SendAll(const void* bytes, int n) {
 }
 
 int StreamSocket::ReceiveAll(void* buffer, int n, int* arrived) {
+  return ReceiveAtLeast(buffer, n, n, arrived);
+}
+
+int StreamSocket::ReceiveAtLeast(void* buffer, int atLeast, int atMost, int* arrived) {
   timedOut_ = false;
   auto* data = static_cast<uint8_t*>(buffer);
   uint64_t generation = generation_;
@@ -260,9 +289,11 @@ int StreamSocket::ReceiveAll(void* buffer, int n, int* arrived) {
     }
   } tally{arrived, got};
   // Bytes that have already arrived are taken without a readiness wait first:
-  // a screen update arrives in a few large pieces, each a wait fewer.
+  // a screen update arrives in a few large pieces, each a wait fewer. A
+  // receive that got less than it asked for emptied the socket: the next one
+  // waits first instead of finding nothing.
   bool waitFirst = false;
-  while (got < n) {
+  while (got < atLeast) {
     if (waitFirst) {
       Wait w = WaitFor(POLLIN, bound_, generation);
       if (w != Wait::Ready) {
@@ -270,15 +301,16 @@ int StreamSocket::ReceiveAll(void* buffer, int n, int* arrived) {
         return -1;
       }
     }
+    const int asked = atMost - got;
     ssize_t done;
     int error = 0;
     {
       std::lock_guard lock(handleLock_);
       if (handle_ == -1 || generation != generation_) return -1;
-      done = recv(handle_, data + got, size_t(n - got), MSG_DONTWAIT);
+      done = recv(handle_, data + got, size_t(asked), MSG_DONTWAIT);
       if (done < 0) lastError_ = error = errno;
     }
-    waitFirst = done < 0;
+    waitFirst = done < asked;
     if (done < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) continue;
     if (done < 1) return -1;  // 0: the desk closed the connection
     got += static_cast<int>(done);

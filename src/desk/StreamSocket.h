@@ -32,8 +32,14 @@ class StreamSocket {
   int ConnectTo(const sockaddr_in& address);
   // n, or -1 on failure (closed, error, end of stream, bound expired).
   int SendAll(const void* bytes, int n);
+  // For what may be dropped: 0, sending nothing, when the socket takes no
+  // byte at once; otherwise as SendAll (a message is never sent in part).
+  int SendIfRoom(const void* bytes, int n);
   // `arrived`, when given, gets the number of bytes in `buffer` also on failure.
   int ReceiveAll(void* buffer, int n, int* arrived = nullptr);
+  // At least `atLeast` bytes, and up to `atMost` of what has arrived by then:
+  // how many, or -1 on failure (`arrived` as above).
+  int ReceiveAtLeast(void* buffer, int atLeast, int atMost, int* arrived = nullptr);
   // Readiness waits. Without a time-out they wait without limit.
   bool WaitReadable(Bound timeout = std::nullopt);
   bool WaitWritable(Bound timeout = std::nullopt);
@@ -56,6 +62,8 @@ class StreamSocket {
  private:
   enum class Wait { Ready, TimedOut, Failed };
   Wait WaitFor(short events, Bound timeout, uint64_t generation);
+  // Sends data[sent, n) on the handle of `generation`; n or -1.
+  int SendFrom(const uint8_t* data, int n, int sent, uint64_t generation);
   int ConnectBounded(int fd, const sockaddr_in& address, std::chrono::milliseconds bound);
   void ApplyOptions(int fd);
 

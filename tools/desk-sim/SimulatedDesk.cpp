@@ -278,12 +278,13 @@ void SimulatedDesk::sendLoop() {
     }
     setActive(sendConn_, conn.get());
     record(Event("send_channel_open"));
-    handleSendChannel(conn.get());
+    handleSendChannel(conn);
     setActive(sendConn_, -1);
   }
 }
 
-void SimulatedDesk::handleSendChannel(int fd) {
+void SimulatedDesk::handleSendChannel(Fd& conn) {
+  const int fd = conn.get();
   auto ended = [&](IoResult r) {
     record(Event("send_channel_closed").add("result", ResultName(r)));
   };
@@ -307,6 +308,12 @@ void SimulatedDesk::handleSendChannel(int fd) {
     r = ReadExact(fd, name.data(), name.size(), stop_.fd(), -1);
     if (r != IoResult::ok) return ended(r);
     record(Event("user_name").add("text", WidenText(name)).add("length", int64_t{length}));
+  }
+  if (config_.takeSendChannel) {
+    setActive(sendConn_, -1);
+    record(Event("send_channel_taken"));
+    config_.takeSendChannel(std::move(conn));
+    return;
   }
   for (;;) {
     uint8_t message[8];

@@ -66,6 +66,10 @@ struct DeskConfig {
   uint32_t confirmation = 0x0DE5C0DE;  // the 4-byte value the handheld must echo
   int controlTimeoutMs = 5000;         // bound on each read of the control exchange
   std::vector<EventListener> listeners;
+  // When set, the send channel goes to this function (on the desk's send
+  // thread) once the user name has been read, and the desk reads no more of
+  // it: for a benchmark that times the handheld's messages on the socket itself.
+  std::function<void(Fd channel)> takeSendChannel;
 };
 
 class SimulatedDesk {
@@ -157,7 +161,7 @@ class SimulatedDesk {
   void controlLoop();
   void handleControl(int fd);
   void sendLoop();
-  void handleSendChannel(int fd);
+  void handleSendChannel(Fd& conn);
   void receiveLoop();
   void syncReceiveListener(Fd& listener);
   // Writes queued items; false when the connection ended.

@@ -57,6 +57,34 @@ TEST(DeskChannel, TransfersWholeBlocksAndZeroBytes) {
   writer.get();
 }
 
+// A command byte, its fields and a block behind them, all arrived at once and
+// read piece by piece, come out in order; so do the bytes before an end.
+TEST(DeskChannel, PiecesOfWhatArrivedTogetherComeInOrder) {
+  Connected c("127.0.1.11");
+  ASSERT_GE(c.peer, 0);
+  std::vector<uint8_t> sent(300);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = uint8_t(i);
+  testing::WriteBytes(c.peer, sent);
+  std::vector<uint8_t> got(sent.size());
+  const int pieces[] = {1, 1, 2, 60, 3, 200, 33};
+  int at = 0;
+  for (int piece : pieces) {
+    ASSERT_EQ(c.channel.Read(got.data() + at, piece), piece) << at;
+    at += piece;
+  }
+  EXPECT_EQ(got, sent);
+
+  testing::WriteBytes(c.peer, {7, 8, 9});
+  close(c.peer);
+  c.peer = -1;
+  uint8_t one = 0;
+  EXPECT_EQ(c.channel.Read(&one, 1), 1);
+  uint8_t rest[10] = {};
+  EXPECT_EQ(c.channel.ReadUpTo(rest, 10), 2);
+  EXPECT_EQ(rest[1], 9);
+  EXPECT_EQ(c.channel.Read(&one, 1), -1);
+}
+
 TEST(DeskChannel, ReadFailsWhenTheDeskCloses) {
   Connected c("127.0.1.2");
   ASSERT_GE(c.peer, 0);
@@ -127,6 +155,35 @@ TEST(DeskChannel, AdoptsAConnectedHandle) {
   EXPECT_TRUE(channel.isOpen());
   EXPECT_EQ(channel.Write("hi", 2), 2);
   EXPECT_EQ(testing::ReadBytes(pair[1], 2), (std::vector<uint8_t>{'h', 'i'}));
+  close(pair[1]);
+}
+
+// Pen moves go only where the socket has room at once: none, and nothing of
+// the message is sent; room, and all of it is.
+TEST(DeskChannel, WriteIfRoomDropsWhatFindsNoRoom) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  DeskChannel channel;
+  const uint8_t pen[8] = {4, 0, 1, 0, 2, 0, 1, 0};
+  EXPECT_EQ(channel.WriteIfRoom(pen, 8), -1) << "not open";
+  channel.Adopt(pair[0], Ip("127.0.1.10"));
+  EXPECT_EQ(channel.WriteIfRoom(pen, 8), 8);
+  EXPECT_EQ(testing::ReadBytes(pair[1], 8), std::vector<uint8_t>(pen, pen + 8));
+
+  // Fill the socket a byte at a time until it takes no more.
+  size_t filled = 0;
+  const uint8_t filler = 0xEE;
+  while (send(pair[0], &filler, 1, MSG_DONTWAIT) == 1) ++filled;
+  ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+  EXPECT_EQ(channel.WriteIfRoom(pen, 8), 0);
+  EXPECT_FALSE(channel.timedOut());
+  const auto drained = testing::ReadBytes(pair[1], filled);
+  EXPECT_EQ(drained, std::vector<uint8_t>(filled, filler));
+  pollfd more{pair[1], POLLIN, 0};
+  EXPECT_EQ(poll(&more, 1, 50), 0) << "a dropped message leaves no byte behind";
+
+  EXPECT_EQ(channel.WriteIfRoom(pen, 8), 8);
+  EXPECT_EQ(testing::ReadBytes(pair[1], 8), std::vector<uint8_t>(pen, pen + 8));
   close(pair[1]);
 }
 

@@ -1,0 +1,159 @@
+// Pen to desk beside its physical floor, in one run: the program as it runs
+// (application object, main window, connection) on Qt's offscreen platform
+// unless a display is asked for, connected to a simulated desk that hands
+// its send channel to this benchmark. Timed from a pen movement event
+// delivered to the desk screen until the 8-byte Pen message has been read
+// from the desk's end of the socket; the floor is an 8-byte write and read
+// on a raw loopback socket pair.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "BenchRatios.h"
+#include "LoopbackPair.h"
+#include "app/qt/CHandheldApp.h"
+#include "app/qt/CMainFrame.h"
+#include "desk-sim/SimulatedDesk.h"
+#include "desk/DeskProtocol.h"
+#include "platform/Text.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+
+namespace deskwand {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kOwnAddress = "127.0.12.40";
+constexpr const char* kDeskAddress = "127.0.12.41";
+constexpr const char* kRawAddress = "127.0.12.42";
+
+uint32_t Ip(const char* text) {
+  uint32_t address = 0;
+  TextToIp(text, address);
+  return address;
+}
+
+bool SpinUntil(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// The program connected to a desk whose send channel this benchmark reads.
+struct ConnectedProgram {
+  QTemporaryDir dir;
+  testing::ScriptedPrompter prompter;
+  testing::RecordingSounds sounds;
+  std::unique_ptr<CHandheldApp> app;
+  std::unique_ptr<desksim::SimulatedDesk> desk;
+  std::promise<desksim::Fd> taken;
+  desksim::Fd channel;  // the desk's end of the send channel
+
+  bool Start(std::string& why) {
+    AppOptions options;
+    options.address = Ip(kOwnAddress);
+    options.settingsPath = dir.filePath(QStringLiteral("registry.db")).toStdString();
+    AppEnvironment env;
+    env.prompter = &prompter;
+    env.sounds = &sounds;
+    env.device = DeviceFacts::ForScale(1);
+    env.programPath = QDir::currentPath().toStdString() + "/deskwand";
+    env.wakeupFolder = dir.filePath(QStringLiteral("wake")).toStdString();
+    app = std::make_unique<CHandheldApp>(options, env);
+    if (!app->InitInstance()) return why = "the program did not start", false;
+
+    desksim::DeskConfig config;
+    config.address = kDeskAddress;
+    config.takeSendChannel = [this](desksim::Fd fd) { taken.set_value(std::move(fd)); };
+    desk = std::make_unique<desksim::SimulatedDesk>(config);
+    if (!desk->start(&why)) return false;
+    auto handed = taken.get_future();
+    app->connection()->Connect(desk->addressNet(), false);
+    if (handed.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+      return why = "the desk did not get the send channel", false;
+    channel = handed.get();
+    app->mainTarget().send({WM_SHOW_DESK_SCREEN, 0, 0, {}});
+    if (!SpinUntil([&] { return app->mainFrame()->deskScreenShown(); }))
+      return why = "the desk screen was not shown", false;
+    return true;
+  }
+  ~ConnectedProgram() {
+    if (app && app->connection()) app->connection()->Disconnect();
+    app.reset();
+    if (desk) desk->stop();
+  }
+};
+
+void BM_PenToDesk(benchmark::State& state) {
+  ConnectedProgram program;
+  std::string why;
+  if (!program.Start(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  QWidget* view = program.app->mainFrame()->deskScreen();
+  const int fd = program.channel.get();
+  int x = 0;
+  uint8_t message[8];
+  for (auto _ : state) {
+    x = (x + 1) % 240;
+    const QPointF at(x, 100);
+    QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    const auto start = Clock::now();
+    QApplication::sendEvent(view, &move);
+    const bool read = bench::ReadAll(fd, message, sizeof message);
+    const auto end = Clock::now();
+    // A Pen message: type, reserved, action (move), x, y; little-endian.
+    if (!read || message[0] != uint8_t(MessageType::Pen) || message[2] != kPenMove ||
+        message[4] != x) {
+      state.SkipWithError("the Pen message did not reach the desk");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+BENCHMARK(BM_PenToDesk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_RawSocketWriteRead8Bytes(benchmark::State& state) {
+  bench::LoopbackPair pair;
+  if (!pair.Open(kRawAddress)) {
+    state.SkipWithError("no loopback socket pair");
+    return;
+  }
+  uint8_t out[8] = {2, 0, 1, 0, 1, 0, 100, 0}, in[8];
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    bench::WriteAll(pair.a, out, 8);
+    bench::ReadAll(pair.b, in, 8);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_RawSocketWriteRead8Bytes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
+}  // namespace
+}  // namespace deskwand
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  deskwand::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read",
+                              reporter.manualNs("BM_PenToDesk"),
+                              reporter.manualNs("BM_RawSocketWriteRead8Bytes"), 1.5);
+  benchmark::Shutdown();
+  return 0;
+}
