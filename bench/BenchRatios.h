@@ -29,6 +29,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
       cpu_[name] = run.GetAdjustedCPUTime() / perSecond * 1e9;
       real_[name] = run.GetAdjustedRealTime() / perSecond * 1e9;
+      for (const auto& [counter, value] : run.counters)
+        counters_[name + "/" + counter] = value.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -38,13 +40,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // for those with manual time. 0 when it did not run.
   double cpuNs(const std::string& name) const { return Find(cpu_, name); }
   double manualNs(const std::string& name) const { return Find(real_, name); }
+  // A user counter of a benchmark, as reported; 0 when missing.
+  double counter(const std::string& name, const std::string& counter) const {
+    return Find(counters_, name + "/" + counter);
+  }
 
  private:
   static double Find(const std::map<std::string, double>& times, const std::string& name) {
     auto it = times.find(name);
     return it == times.end() ? 0.0 : it->second;
   }
-  std::map<std::string, double> cpu_, real_;
+  std::map<std::string, double> cpu_, real_, counters_;
   std::map<std::string, bool> medians_;
 };
 

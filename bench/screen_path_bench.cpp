@@ -1,9 +1,9 @@
-// Update to screen beside its physical floor, measured in the same run on
-// the same loopback: the desk simulator sends a full-frame update encoded
-// beforehand (the encoding is measured on its own); time from the moment its
-// writer thread starts writing the update until the pixels are in the frame
-// buffer, beside a raw TCP round trip of the same bytes (there and an
-// acknowledgement back) between two sockets. (Pen to desk, the other path a
+// Update to screen beside its physical floor, measured in the same
+// iterations on the same loopback: the desk simulator sends a full-frame
+// update encoded beforehand (the encoding is measured on its own); time from
+// the moment its writer thread starts writing the update until the pixels
+// are in the frame buffer, beside a raw TCP round trip of the same bytes
+// (there and an acknowledgement back) between two sockets. (Pen to desk, the other path a
 // user feels, goes through the window: pen_to_desk_bench.)
 #include <benchmark/benchmark.h>
 
@@ -111,10 +111,54 @@ ScreenImage RunFreeFrame(int phase) {
   return image;
 }
 
+// The floor: the same bytes as a full-frame update (header and 64,320 colour
+// codes) written on one raw loopback socket, read whole by a peer thread,
+// and a 4-byte acknowledgement back.
+class RawRoundTrip {
+ public:
+  bool Open() {
+    if (!pair_.Open(kRawAddress)) return false;
+    peer_ = std::thread([this] {
+      uint8_t ack[4] = {};
+      while (bench::ReadAll(pair_.b, in_.data(), in_.size()) && bench::WriteAll(pair_.b, ack, 4)) {
+      }
+    });
+    return true;
+  }
+  // One round trip; its time in seconds.
+  double Once() {
+    uint8_t ack[4];
+    const auto start = Clock::now();
+    bench::WriteAll(pair_.a, out_.data(), out_.size());
+    bench::ReadAll(pair_.a, ack, 4);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  ~RawRoundTrip() {
+    if (peer_.joinable()) {
+      shutdown(pair_.a, SHUT_RDWR);
+      peer_.join();
+    }
+  }
+
+ private:
+  bench::LoopbackPair pair_;
+  std::vector<uint8_t> out_ = std::vector<uint8_t>(kFrameUpdateBytes, 0x5A);
+  std::vector<uint8_t> in_ = std::vector<uint8_t>(kFrameUpdateBytes);
+  std::thread peer_;
+};
+
+// Each iteration times one raw round trip (the floor) and then one update,
+// so both meet the same load on a shared machine; the figure is the
+// update's time, "raw_us" the floor's mean over the same iterations.
 void BM_UpdateToScreen(benchmark::State& state) {
   Rig rig;
   if (!rig.Start()) {
     state.SkipWithError("no connection to the desk simulator");
+    return;
+  }
+  RawRoundTrip raw;
+  if (!raw.Open()) {
+    state.SkipWithError("no loopback socket pair");
     return;
   }
   const ScreenImage images[2] = {RunFreeFrame(0), RunFreeFrame(12345)};
@@ -129,8 +173,9 @@ void BM_UpdateToScreen(benchmark::State& state) {
   // Beside the figure, the two waits around the path: from the send call
   // until the desk's writer thread starts on it, and from the drawn frame
   // until this thread has woken up to see it.
-  double queued = 0, noticed = 0;
+  double queued = 0, noticed = 0, floor = 0;
   for (auto _ : state) {
+    floor += raw.Once();
     const int which = n++ & 1;
     const uint16_t expected = ScreenImage::Rgb555To565(images[which].at(239, 267));
     std::vector<uint16_t> codes = encoded[which];
@@ -164,6 +209,7 @@ void BM_UpdateToScreen(benchmark::State& state) {
   if (state.iterations() > 0) {
     state.counters["queued_us"] = 1e6 * queued / double(state.iterations());
     state.counters["noticed_us"] = 1e6 * noticed / double(state.iterations());
+    state.counters["raw_us"] = 1e6 * floor / double(state.iterations());
   }
 }
 BENCHMARK(BM_UpdateToScreen)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -177,36 +223,6 @@ void BM_SimulatorEncodesFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatorEncodesFullFrame)->Unit(benchmark::kMicrosecond);
 
-// The same bytes as a full-frame update (header and 64,320 colour codes) there,
-// and a 4-byte acknowledgement back.
-void BM_RawTcpRoundTripOfAnUpdate(benchmark::State& state) {
-  bench::LoopbackPair pair;
-  if (!pair.Open(kRawAddress)) {
-    state.SkipWithError("no loopback socket pair");
-    return;
-  }
-  const size_t bytes = kFrameUpdateBytes;
-  std::vector<uint8_t> out(bytes, 0x5A), in(bytes);
-  uint8_t ack[4] = {};
-  std::thread peer([&] {
-    while (bench::ReadAll(pair.b, in.data(), bytes) && bench::WriteAll(pair.b, ack, 4)) {
-    }
-  });
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    bench::WriteAll(pair.a, out.data(), bytes);
-    bench::ReadAll(pair.a, ack, 4);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  shutdown(pair.a, SHUT_RDWR);
-  peer.join();
-  state.SetBytesProcessed(state.iterations() * int64_t(bytes));
-}
-BENCHMARK(BM_RawTcpRoundTripOfAnUpdate)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0);
-
 }  // namespace
 }  // namespace deskwand
 
@@ -214,9 +230,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   deskwand::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  deskwand::bench::PrintRatio("update to screen / raw round trip of its 128,644 bytes",
-                              reporter.manualNs("BM_UpdateToScreen"),
-                              reporter.manualNs("BM_RawTcpRoundTripOfAnUpdate"), 1.2);
+  deskwand::bench::PrintRatio(
+      "update to screen / raw round trip of its 128,644 bytes (interleaved)",
+      reporter.manualNs("BM_UpdateToScreen"), 1e3 * reporter.counter("BM_UpdateToScreen", "raw_us"),
+      1.2);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,12 +7,12 @@
 // Threads: the receive thread applies updates; the painter reads the pixels
 // on the receive and UI threads; Connect clears them on the UI thread. Owned
 // by the connection, shared by reference with the painter.
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <span>
 
 #include "desk/ScreenDecoder.h"
+#include "desk/ZeroPages.h"
 
 namespace deskwand {
 
@@ -28,13 +28,18 @@ class DeskScreen {
 
   // connectionLock. Never held while waiting for the main window.
   std::mutex& lock() const { return lock_; }
-  // Read and written under lock().
-  std::span<const uint16_t> pixels() const { return pixels_; }
-  std::span<uint16_t> pixels() { return pixels_; }
+  // Read and written under lock(); black (0) until written.
+  std::span<const uint16_t> pixels() const {
+    return {reinterpret_cast<const uint16_t*>(memory_.bytes()), kDeskScreenPixels};
+  }
+  std::span<uint16_t> pixels() {
+    return {reinterpret_cast<uint16_t*>(memory_.bytes()), kDeskScreenPixels};
+  }
 
  private:
   mutable std::mutex lock_;
-  std::array<uint16_t, kDeskScreenPixels> pixels_{};
+  // No room taken until the first connection writes it.
+  ZeroPages memory_{kDeskScreenPixels * sizeof(uint16_t)};
 };
 
 }  // namespace deskwand

@@ -34,7 +34,7 @@ FrameBuffer::FrameBuffer(FrameLayout layout) : layout_(layout) {
       origin_ = 640 * 239;
       break;
   }
-  memory_ = std::make_unique<uint8_t[]>(byteSize());
+  memory_ = std::make_unique<ZeroPages>(byteSize());
 }
 
 FrameLayout FrameBuffer::LayoutFor(const DeviceFacts& facts) {
@@ -52,14 +52,14 @@ FrameLayout FrameBuffer::LayoutFor(const DeviceFacts& facts) {
 uint16_t FrameBuffer::displayPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= displayWidth_ || y >= displayHeight_) return 0;
   uint16_t value;
-  std::memcpy(&value, memory_.get() + origin_ + ptrdiff_t{y} * yPitch_ + ptrdiff_t{x} * xPitch_,
+  std::memcpy(&value, bits() + origin_ + ptrdiff_t{y} * yPitch_ + ptrdiff_t{x} * xPitch_,
               sizeof value);
   return value;
 }
 
 void FrameBuffer::fill(uint16_t value) {
   auto lock = lockPixels();
-  auto* pixels = memory_.get();
+  auto* pixels = bits();
   for (size_t i = 0; i + 1 < byteSize(); i += 2) std::memcpy(pixels + i, &value, 2);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The display memory: RGB565 pixels that the desk screen is drawn into
 // directly and that the main window shows as an image over the same memory
-// (QImage Format_RGB16, never copied). The memory is allocated once and stays
-// put for the object's life.
+// (QImage Format_RGB16, never copied). The memory is allocated once, black,
+// and stays put for the object's life.
 //
 // Layouts: portrait 240 x 320 (the game display path), portrait 480 x 640 (the
 // raw frame buffer path, 2 x 2 blocks), or landscape 320 x 240 with 640 bytes
@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include "desk/ZeroPages.h"
 
 namespace deskwand {
 
@@ -41,8 +43,8 @@ class FrameBuffer {
   int memoryHeight() const { return memoryHeight_; }
   int bytesPerLine() const { return memoryWidth_ * 2; }
   size_t byteSize() const { return static_cast<size_t>(bytesPerLine()) * memoryHeight_; }
-  uint8_t* bits() { return memory_.get(); }
-  const uint8_t* bits() const { return memory_.get(); }
+  uint8_t* bits() { return memory_->bytes(); }
+  const uint8_t* bits() const { return memory_->bytes(); }
 
   // Portrait display geometry, as the display reports it: display pixel
   // (x, y) lies at byte displayOrigin() + y * yPitch() + x * xPitch().
@@ -78,7 +80,8 @@ class FrameBuffer {
   int xPitch_;
   int yPitch_;
   ptrdiff_t origin_;
-  std::unique_ptr<uint8_t[]> memory_;
+  // Black (0) until written; no room taken before the desk screen is drawn.
+  std::unique_ptr<ZeroPages> memory_;
   std::mutex pixelsLock_;
   std::atomic<bool> dirty_{false};
   std::function<void()> changed_;

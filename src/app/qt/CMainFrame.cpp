@@ -34,12 +34,13 @@ namespace deskwand {
 class DeskScreenView final : public QWidget {
  public:
   DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, InputForwarder& input, int scale,
-                 QWidget* parent)
+                 const std::atomic<bool>& deskFaceShown, QWidget* parent)
       : QWidget(parent),
         frame_(frame),
         painter_(painter),
         input_(input),
         scale_(scale),
+        deskFaceShown_(deskFaceShown),
         image_(frame.bits(), frame.memoryWidth(), frame.memoryHeight(), frame.bytesPerLine(),
                QImage::Format_RGB16) {
     setObjectName(QStringLiteral("deskScreen"));
@@ -51,6 +52,10 @@ class DeskScreenView final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    // Under the desks list nothing of the view can be seen: converting the
+    // whole frame for the backing store would only cost time (and, in Qt,
+    // threads) at start-up.
+    if (!deskFaceShown_.load()) return;
     // A repaint that no drawing asked for (the face uncovered, a dialog
     // closed) restores the whole view from the screen image first.
     if (!frame_.takeChanged()) {
@@ -143,6 +148,7 @@ class DeskScreenView final : public QWidget {
   ScreenPainter& painter_;
   InputForwarder& input_;
   int scale_;
+  const std::atomic<bool>& deskFaceShown_;
   QImage image_;
 };
 
@@ -179,8 +185,8 @@ CMainFrame::CMainFrame(MainFrameDeps deps)
   setObjectName(QStringLiteral("mainFrame"));
   setWindowTitle(QString::fromUtf8(kMainTitle));
   setAttribute(Qt::WA_QuitOnClose);
+  // Black from the start, and taking no memory until the desk screen is drawn.
   frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
-  frame_->fill(0);
   painter_ = std::make_unique<ScreenPainter>(
       deps_.connection.screenShown, deskFaceShown_, deps_.connection.screen(), frame_.get(),
       deps_.facts, view_, deps_.target);
@@ -213,7 +219,7 @@ bool CMainFrame::Create() {
 
   // The client area: the desk screen underneath, the label and list over it.
   QWidget* body = face->body();
-  screen_ = new DeskScreenView(*frame_, *painter_, *input_, s, body);
+  screen_ = new DeskScreenView(*frame_, *painter_, *input_, s, deskFaceShown_, body);
   screen_->setGeometry(0, 0, kFaceWidth * s, kClientHeight * s);
   label_ = new QLabel(QStringLiteral(" Available Desks:"), body);
   label_->setObjectName(QStringLiteral("desksLabel"));

@@ -1,5 +1,6 @@
 #include "resources/dialogs/DialogImages.h"
 
+#include <QImageReader>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,7 +19,11 @@ namespace {
 QPixmap Load(const char* name, int scale) {
   static const bool registered = (InitDialogResources(), true);
   (void)registered;
-  return QPixmap(QStringLiteral(":/deskwand/dialogs/x%1/%2.png").arg(scale == 2 ? 2 : 1).arg(name));
+  // As PNG by Qt's own reader, without loading image-format plugins to ask.
+  QImageReader reader(
+      QStringLiteral(":/deskwand/dialogs/x%1/%2.png").arg(scale == 2 ? 2 : 1).arg(name), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "resources/main/Images.h"
 
+#include <QImageReader>
 #include <QString>
 
 namespace deskwand {
 
 namespace {
 
+// Read as PNG by Qt's own reader: with the format known and no guessing,
+// Qt loads none of its image-format plugins to ask which one can read it.
 QPixmap Load(const char* name, int scale) {
-  return QPixmap(QStringLiteral(":/deskwand/x%1/%2.png").arg(scale == 2 ? 2 : 1).arg(name));
+  QImageReader reader(QStringLiteral(":/deskwand/x%1/%2.png").arg(scale == 2 ? 2 : 1).arg(name),
+                      "png");
+  reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 }  // namespace
