@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,27 +116,47 @@ void HeartbeatService::HeartbeatReceiver() {
     std::lock_guard guard(receiverSocketLock_);
     receiverSocket_ = s;
   }
-  uint8_t buffer[kHeartbeatSize];
+  // Under a flood one wait is followed by the datagrams that have arrived, a
+  // batch per system call, instead of a wait and a receive for each; a few
+  // batches at most, so the stop flags are looked at between waits.
+  constexpr unsigned kBatch = 16;
+  constexpr int kBatchesPerWait = 8;
+  uint8_t buffers[kBatch][kHeartbeatSize];
+  iovec parts[kBatch];
+  mmsghdr datagrams[kBatch];
   uint64_t posted = 0;
   for (;;) {
     if (!wait_.WaitSetReadable(s, std::chrono::seconds(2))) {
       if (networkStop_.load() || wait_.stopped()) break;
       continue;
     }
-    // MSG_TRUNC reports the datagram's real length, so an oversized one is seen and dropped.
-    const ssize_t length = recv(s, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT);
-    if (length < 0 || length > static_cast<ssize_t>(sizeof buffer)) continue;
-    const std::span<const uint8_t> datagram(buffer, static_cast<size_t>(length));
-    auto copy = AcceptHeartbeat(datagram);
-    if (!copy) {
-      if (counters_) CountUnaccepted(datagram);
-      continue;
+    for (int batch = 0; batch < kBatchesPerWait; ++batch) {
+      for (unsigned i = 0; i < kBatch; ++i) {
+        parts[i] = {buffers[i], sizeof buffers[i]};
+        datagrams[i] = {};
+        datagrams[i].msg_hdr.msg_iov = &parts[i];
+        datagrams[i].msg_hdr.msg_iovlen = 1;
+      }
+      // MSG_TRUNC reports each datagram's real length, so an oversized one is seen and dropped.
+      const int count = recvmmsg(s, datagrams, kBatch, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+      if (count <= 0) break;
+      for (int i = 0; i < count; ++i) {
+        const size_t length = datagrams[i].msg_len;
+        if (length > sizeof buffers[i]) continue;
+        const std::span<const uint8_t> datagram(buffers[i], length);
+        auto copy = AcceptHeartbeat(datagram);
+        if (!copy) {
+          if (counters_) CountUnaccepted(datagram);
+          continue;
+        }
+        if (counters_) counters_->countOther(true);
+        heard_.fetch_add(1);
+        // A desk whose message still waits only gets its record replaced.
+        if (!heardMailbox_.Put(*copy)) continue;
+        mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
+      }
+      if (count < static_cast<int>(kBatch)) break;
     }
-    if (counters_) counters_->countOther(true);
-    heard_.fetch_add(1);
-    // A desk whose message still waits only gets its record replaced.
-    if (!heardMailbox_.Put(*copy)) continue;
-    mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
   }
   ForgetReceiverSocket();
 }
