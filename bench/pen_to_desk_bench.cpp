@@ -3,8 +3,9 @@
 // unless a display is asked for, connected to a simulated desk that hands
 // its send channel to this benchmark. Timed from a pen movement event
 // delivered to the desk screen until the 8-byte Pen message has been read
-// from the desk's end of the socket; the floor is an 8-byte write and read
-// on a raw loopback socket pair.
+// from the desk's end of the socket; the floor, timed in the same iterations
+// so that both meet the same load, is an 8-byte write and read on a raw
+// loopback socket pair.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -99,11 +100,24 @@ void BM_PenToDesk(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
+  bench::LoopbackPair raw;
+  if (!raw.Open(kRawAddress)) {
+    state.SkipWithError("no loopback socket pair");
+    return;
+  }
   QWidget* view = program.app->mainFrame()->deskScreen();
   const int fd = program.channel.get();
   int x = 0;
   uint8_t message[8];
+  const uint8_t rawOut[8] = {2, 0, 1, 0, 1, 0, 100, 0};
+  uint8_t rawIn[8];
+  double floor = 0;
   for (auto _ : state) {
+    const auto rawStart = Clock::now();
+    bench::WriteAll(raw.a, rawOut, 8);
+    bench::ReadAll(raw.b, rawIn, 8);
+    floor += std::chrono::duration<double>(Clock::now() - rawStart).count();
+
     x = (x + 1) % 240;
     const QPointF at(x, 100);
     QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
@@ -120,27 +134,9 @@ void BM_PenToDesk(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
+  if (state.iterations() > 0) state.counters["raw_us"] = 1e6 * floor / double(state.iterations());
 }
 BENCHMARK(BM_PenToDesk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-void BM_RawSocketWriteRead8Bytes(benchmark::State& state) {
-  bench::LoopbackPair pair;
-  if (!pair.Open(kRawAddress)) {
-    state.SkipWithError("no loopback socket pair");
-    return;
-  }
-  uint8_t out[8] = {2, 0, 1, 0, 1, 0, 100, 0}, in[8];
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    bench::WriteAll(pair.a, out, 8);
-    bench::ReadAll(pair.b, in, 8);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-}
-BENCHMARK(BM_RawSocketWriteRead8Bytes)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0);
 
 }  // namespace
 }  // namespace deskwand
@@ -151,9 +147,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   deskwand::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read",
+  deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read (interleaved)",
                               reporter.manualNs("BM_PenToDesk"),
-                              reporter.manualNs("BM_RawSocketWriteRead8Bytes"), 1.5);
+                              1e3 * reporter.counter("BM_PenToDesk", "raw_us"), 1.5);
   benchmark::Shutdown();
   return 0;
 }
