@@ -19,16 +19,20 @@ macro(deskwand_include_fragments)
   endforeach()
 endmacro()
 
-# deskwand_add_test(NAME LABEL unit|integration|gui|e2e SOURCES ... LIBS ...)
+# deskwand_add_test(NAME LABEL unit|integration|gui|e2e|netns SOURCES ... LIBS ...)
 # Integration, gui and e2e tests share loopback ports and multicast groups,
-# so they run one at a time.
+# so they run one at a time. Netns tests work in network namespaces of their
+# own and may run beside the others; a link kept down for a minute needs the
+# longer time-out.
 function(deskwand_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(props LABELS ${T_LABEL} TIMEOUT 120)
-  if(NOT T_LABEL STREQUAL "unit")
+  if(T_LABEL STREQUAL "netns")
+    set(props LABELS ${T_LABEL} TIMEOUT 240)
+  elseif(NOT T_LABEL STREQUAL "unit")
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

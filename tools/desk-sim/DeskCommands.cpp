@@ -147,6 +147,25 @@ CommandResult RunOn(const std::string& verb, std::istringstream& in,
       verb == "stall" ? d->setStallControl(word == yes) : d->setReceivePortOpen(word == yes);
     return {};
   }
+  if (verb == "stream") {
+    in >> word;
+    if (word != "on" && word != "off" && word != "count")
+      return Fail("usage: stream on|off|count");
+    for (SimulatedDesk* d : desks) {
+      if (word == "count") {
+        const auto c = d->streamCounts();
+        DeskEvent e;
+        e.kind = "stream_count";
+        e.add("sent", static_cast<int64_t>(c.sent))
+            .add("acknowledged", static_cast<int64_t>(c.acknowledged))
+            .add("wrong_acks", static_cast<int64_t>(c.wrongAcks));
+        d->note(std::move(e));
+      } else {
+        d->setStreaming(word == "on");
+      }
+    }
+    return {};
+  }
   if (verb == "heartbeat") {
     in >> word;
     if (word != "on" && word != "off") return Fail("usage: heartbeat on|off");
@@ -251,6 +270,9 @@ with a leading @ADDRESS (e.g. "@127.0.0.3 beep 2"):
   fill RRGGBB              screen update: the whole screen in one colour
   save FILE.ppm            write what the handheld shows once every queued
                            update is applied (one desk: use @ADDRESS with several)
+  stream on|off            full-screen updates back to back, each a new picture
+                           (noise with its frame number in the top row)
+  stream count             log how many streamed frames went and were acknowledged
   close [reset]            close the receive channel (7002) after what is queued
   close-send [reset]       close the send channel (7001)
   reply admit|absent       answer connect requests with length 0 or -1

@@ -413,6 +413,30 @@ void SimulatedDesk::queueScreenLocked(std::vector<uint16_t> codes) {
   queue_.push_back(std::move(item));
 }
 
+void SimulatedDesk::queueStreamFrameLocked() {
+  queueScreenLocked(encoder_.full(StreamFrame(streamNext_++)));
+  queue_.back().streamed = true;
+  encoderCurrent_ = true;
+}
+
+void SimulatedDesk::setStreaming(bool on) {
+  if (streaming_.exchange(on) == on) return;
+  queueSignal_.raise();
+  recordStream(on ? "stream_on" : "stream_off");
+}
+
+SimulatedDesk::StreamCounts SimulatedDesk::streamCounts() const {
+  return {streamSent_.load(), streamAcked_.load(), streamWrongAcks_.load()};
+}
+
+void SimulatedDesk::recordStream(const char* kind) {
+  const StreamCounts c = streamCounts();
+  record(Event(kind)
+             .add("sent", static_cast<int64_t>(c.sent))
+             .add("acknowledged", static_cast<int64_t>(c.acknowledged))
+             .add("wrong_acks", static_cast<int64_t>(c.wrongAcks)));
+}
+
 ScreenImage SimulatedDesk::shownScreen() const {
   std::lock_guard lock(mutex_);
   return encoder_.shown();
@@ -474,7 +498,10 @@ void SimulatedDesk::receiveLoop() {
         {stop_.fd(), POLLIN, 0}, {queueSignal_.fd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
     fds[2].fd = listener ? listener.get() : -1;
     fds[3].fd = conn ? conn.get() : -1;
-    if (::poll(fds, 4, -1) < 0 && errno != EINTR) break;
+    // While streaming, one look between frames, so a new connection or a
+    // command is not held up by the stream.
+    const int wait = conn && streaming_ ? 0 : -1;
+    if (::poll(fds, 4, wait) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;
     if (fds[1].revents != 0) queueSignal_.drain();
     if (fds[2].revents != 0) {
@@ -490,6 +517,7 @@ void SimulatedDesk::receiveLoop() {
           queue_.clear();
           encoder_.reset();  // the handheld starts every connection with a black screen
           encoderCurrent_ = true;
+          streamNext_ = 0;
         }
         record(Event("receive_channel_open"));
       }
@@ -512,10 +540,16 @@ void SimulatedDesk::receiveLoop() {
 }
 
 bool SimulatedDesk::drainQueue(Fd& conn) {
+  bool streamedOne = false;
   for (;;) {
     Outgoing item;
     {
       std::lock_guard lock(mutex_);
+      // One streamed frame a call: the loop looks at its sockets in between.
+      if (queue_.empty() && streaming_ && !streamedOne) {
+        queueStreamFrameLocked();
+        streamedOne = true;
+      }
       if (queue_.empty()) {
         busy_ = false;
         idleCv_.notify_all();
@@ -537,10 +571,14 @@ bool SimulatedDesk::drainQueue(Fd& conn) {
       receiveChannelEnded(conn, "write_failed", IoResult::failed);
       return false;
     }
-    DeskEvent sent = Event("sent");
-    sent.add("command", item.what).add("bytes", int64_t(item.bytes.size()));
-    if (item.codes >= 0) sent.add("codes", item.codes);
-    record(std::move(sent));
+    if (item.streamed) {
+      ++streamSent_;
+    } else {
+      DeskEvent sent = Event("sent");
+      sent.add("command", item.what).add("bytes", int64_t(item.bytes.size()));
+      if (item.codes >= 0) sent.add("codes", item.codes);
+      record(std::move(sent));
+    }
     if (!item.awaitAck) continue;
     uint8_t ack[4];
     IoResult r = ReadExact(conn.get(), ack, 4, stop_.fd(), -1);
@@ -549,7 +587,11 @@ bool SimulatedDesk::drainQueue(Fd& conn) {
       return false;
     }
     const auto value = static_cast<int32_t>(ParseU32(ack));
-    record(Event("ack").add("value", int64_t{value}).add("expected", item.codes * 2));
+    if (item.streamed) {
+      ++(value == item.codes * 2 ? streamAcked_ : streamWrongAcks_);
+    } else {
+      record(Event("ack").add("value", int64_t{value}).add("expected", item.codes * 2));
+    }
   }
 }
 

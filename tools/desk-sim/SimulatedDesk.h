@@ -33,6 +33,7 @@
 #include "ScreenImage.h"
 #include "SimSocket.h"
 #include "StationDatagrams.h"
+#include "StreamFrame.h"
 
 namespace deskwand::desksim {
 
@@ -114,6 +115,19 @@ class SimulatedDesk {
   // The image the handheld shows once every queued update is applied (see
   // sendScreenCodes for the exception).
   ScreenImage shownScreen() const;
+  // Full-screen updates back to back: while on and a handheld is on 7002, the
+  // receive thread sends StreamFrame(0), StreamFrame(1), ..., the next one as
+  // soon as the handheld has acknowledged the one before and nothing else is
+  // queued. A new connection starts again at frame 0. Streamed frames record
+  // no per-frame events (a long run would pile them up): streamCounts() tells
+  // how they went, and switching records stream_on / stream_off.
+  void setStreaming(bool on);
+  struct StreamCounts {
+    uint64_t sent = 0;          // frames written
+    uint64_t acknowledged = 0;  // with the expected value
+    uint64_t wrongAcks = 0;     // acknowledged with another value
+  };
+  StreamCounts streamCounts() const;
   // Closes the channel once everything queued before is written; `reset`
   // ends it with a TCP reset instead of an orderly close.
   void closeReceiveChannel(bool reset = false);
@@ -156,6 +170,7 @@ class SimulatedDesk {
     bool close = false;
     bool reset = false;
     int64_t codes = -1;  // screen updates: the number of codes
+    bool streamed = false;  // a StreamFrame: counted, not recorded
   };
 
   void controlLoop();
@@ -173,6 +188,9 @@ class SimulatedDesk {
   bool enqueueScreen(const std::function<std::vector<uint16_t>()>& encode);
   // Under mutex_: queues one screen update and wakes the receive thread.
   void queueScreenLocked(std::vector<uint16_t> codes);
+  // Under mutex_: queues the next StreamFrame in full.
+  void queueStreamFrameLocked();
+  void recordStream(const char* kind);
   bool sendMulticast(const std::vector<uint8_t>& datagram, const char* group, uint16_t port);
   void record(DeskEvent event);
   void setActive(int& slot, int fd);
@@ -203,6 +221,9 @@ class SimulatedDesk {
   bool busy_ = false;  // the receive thread is writing an item or awaiting its acknowledgement
   ScreenEncoder encoder_;
   bool encoderCurrent_ = true;  // false after sendScreenCodes: encoder_ no longer knows the screen
+  uint32_t streamNext_ = 0;     // the number of the next StreamFrame
+  std::atomic<bool> streaming_{false};
+  std::atomic<uint64_t> streamSent_{0}, streamAcked_{0}, streamWrongAcks_{0};
   StationInfo station_;
   bool heartbeatOn_ = false;
   bool heartbeatKick_ = false;

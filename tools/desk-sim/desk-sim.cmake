@@ -10,6 +10,7 @@ add_library(deskwand_desksim STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SimSocket.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SimulatedDesk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StationDatagrams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StreamFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TinyFont.cpp)
 target_include_directories(deskwand_desksim PUBLIC ${PROJECT_SOURCE_DIR}/tools)
 target_link_libraries(deskwand_desksim PUBLIC deskwand_platform)

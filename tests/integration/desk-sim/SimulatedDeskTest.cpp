@@ -187,6 +187,56 @@ TEST_F(SimulatedDeskTest, ReceiveChannelSendsCommandsAndWaitsForEachAcknowledgem
   EXPECT_EQ(closed->text("by"), "desk");
 }
 
+ScreenImage FromCodes(const std::vector<uint16_t>& rgb555) {
+  ScreenImage image;
+  for (int p = 0; p < ScreenImage::kPixels; ++p)
+    image.set(p % ScreenImage::kWidth, p / ScreenImage::kWidth, rgb555[static_cast<size_t>(p)]);
+  return image;
+}
+
+// Streaming sends full frames one after the other, each once the one before
+// is acknowledged, counts the acknowledgements, stops when switched off, and
+// starts again at frame 0 on a new connection.
+TEST_F(SimulatedDeskTest, StreamSendsNumberedFullFramesUntilSwitchedOff) {
+  startDesk();
+  std::vector<uint16_t> picture(ScreenImage::kPixels, 0);
+  {
+    TestSocket receive;
+    ASSERT_TRUE(receive.connectTo(address, 7002));
+    ASSERT_TRUE(waitKind("receive_channel_open"));
+    desk->setStreaming(true);
+    for (uint32_t n = 0; n < 3; ++n) {
+      ASSERT_GE(ReadScreenUpdate(receive, picture), ScreenImage::kPixels - 64);
+      EXPECT_EQ(FromCodes(picture), StreamFrame(n)) << n;
+    }
+    // A wrong acknowledgement is counted; the stream goes on.
+    auto head = receive.read(4);
+    ASSERT_EQ(head.size(), 4u);
+    ASSERT_EQ(receive.read(2u * (head[2] | head[3] << 8)).size(), 2u * (head[2] | head[3] << 8));
+    ASSERT_TRUE(receive.writeI32(12));
+    ASSERT_GE(ReadScreenUpdate(receive, picture), 0);
+    EXPECT_EQ(StreamFrameNumber(FromCodes(picture)), 4u);
+
+    desk->setStreaming(false);
+    int late = 0;  // a frame already queued still comes
+    while (!receive.quietFor(300) && late++ < 2) ASSERT_GE(ReadScreenUpdate(receive, picture), 0);
+    EXPECT_LE(late, 1);
+    ASSERT_TRUE(desk->waitIdle(kWait));
+    const auto counts = desk->streamCounts();
+    EXPECT_EQ(counts.sent, 5u + late);
+    EXPECT_EQ(counts.acknowledged, 4u + late);
+    EXPECT_EQ(counts.wrongAcks, 1u);
+    EXPECT_EQ(desk->count("sent"), 0u) << "streamed frames are not logged one by one";
+    EXPECT_TRUE(waitKind("stream_off"));
+  }
+  ASSERT_TRUE(waitKind("receive_channel_closed"));
+  TestSocket again;
+  ASSERT_TRUE(again.connectTo(address, 7002));
+  desk->setStreaming(true);
+  ASSERT_GE(ReadScreenUpdate(again, picture), 0);
+  EXPECT_EQ(FromCodes(picture), StreamFrame(0));
+}
+
 // Codes encoded beforehand go out as they are; the desk cannot know what they
 // painted, so its next update paints every pixel.
 TEST_F(SimulatedDeskTest, ReadyCodesGoOutAsGivenAndTheNextUpdatePaintsEverything) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "desk-sim/ScreenEncoder.h"
+#include "desk-sim/StreamFrame.h"
 
 namespace deskwand::desksim {
 namespace {
@@ -78,6 +79,23 @@ TEST(ScreenEncoderTest, FullUpdatePaintsEveryPixelWithoutSkips) {
   Apply(codes, picture);
   EXPECT_EQ(picture, std::vector<uint16_t>(image.pixels().begin(), image.pixels().end()));
   for (uint16_t c : codes) EXPECT_NE(c & 0xC000, 0xC000);
+}
+
+// A streamed frame is as large as an update gets, tells its number, and no
+// two numbers give the same picture, so a mirror showing a stale or mixed
+// frame is found out.
+TEST(StreamFrameTest, FullSizeNoiseThatCarriesItsNumber) {
+  ScreenEncoder encoder;
+  for (uint32_t number : {0u, 1u, 2u, 0x80000001u, 0xFFFFFFFFu}) {
+    const ScreenImage frame = StreamFrame(number);
+    EXPECT_EQ(StreamFrameNumber(frame), number);
+    EXPECT_EQ(StreamFrame(number), frame);
+    EXPECT_NE(StreamFrame(number + 1), frame);
+    EXPECT_GE(encoder.full(frame).size(), ScreenImage::kPixels - 64u) << number;
+  }
+  ScreenImage mixed = StreamFrame(7);
+  mixed.set(3, 0, 0x1234);
+  EXPECT_EQ(StreamFrameNumber(mixed), std::nullopt);
 }
 
 TEST(ScreenEncoderTest, SequencesOfRandomChangesDecodeToEachImage) {

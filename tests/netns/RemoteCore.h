@@ -1,0 +1,276 @@
+#pragma once
+// The remote's core as the program builds it, without a display: the desk
+// connection, the heartbeat threads, the desk table, the main window's logic,
+// the lost-connection dialog's logic, the screen painter and its frame
+// buffer. The test's thread is the UI thread: it pumps `main`, and the
+// lost-connection dialog runs its nested loop there as the real one does.
+// Only what stands for widgets is the test's own: a desks list that keeps
+// its items, and a face that remembers whether the list is shown.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/LostConnectionLogic.h"
+#include "app/MainFrameLogic.h"
+#include "desk/ClientConnection.h"
+#include "desk/FrameBuffer.h"
+#include "desk/InputForwarder.h"
+#include "desk/ScreenPainter.h"
+#include "desk/ViewGeometry.h"
+#include "desk-sim/StreamFrame.h"
+#include "discovery/DeskTable.h"
+#include "discovery/HeartbeatService.h"
+#include "discovery/HostLookup.h"
+#include "discovery/Network.h"
+#include "discovery/OwnAddress.h"
+#include "platform/KeyStates.h"
+#include "platform/Text.h"
+#include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingSounds.h"
+#include "platform/testing/ScriptedPrompter.h"
+#include "store/Settings.h"
+#include "unit/discovery/DeskTableFakes.h"
+#include "unit/presentation/AppCoreFakes.h"
+
+namespace deskwand::netns {
+
+using namespace std::chrono_literals;
+
+class RemoteCore final : MainFrameView,
+                         MainFrameServices,
+                         LostConnectionDialogs,
+                         MainWindowActions,
+                         ScreenPresenter {
+ public:
+  // `ownAddress` dotted; the caller's thread must already be in the remote's
+  // namespace: every socket and thread made here lives there.
+  explicit RemoteCore(const std::string& ownAddress) : network(lookup, prompter, clock, Ip(ownAddress)) {
+    main.bindToCurrentThread();
+    main.setHandler([this](const WindowMessage& m) { return logic.OnMessage(m); });
+    network.ownInfo = MakeOwnInfo(Ip(ownAddress), "remote");
+    connection.setPresenter(this);
+    connection.setUserName("Jo");
+    connection.setHooks({{}, [this] { logic.EnableCommand(cmd::kSwitchFaces, true); }});
+    frame.fill(0);
+    view.setClientSize(kFaceWidth, kClientHeight);
+    logic.OnCreate();
+  }
+  ~RemoteCore() override {
+    // The window's way out: loops stopped while this thread still answers them.
+    logic.DestroyWindow();
+    connection.StopReceiveLoops();
+    connection.setPresenter(nullptr);
+  }
+
+  // --- what the user does ---
+  // A tap on the desk's icon in the list.
+  bool Tap(const std::string& address) {
+    std::lock_guard lock(table.lock());
+    for (const auto& e : table.entries())
+      if (e.address == Ip(address)) {
+        connection.Connect(e.address, false);
+        return true;
+      }
+    return false;
+  }
+  // The lost-connection dialog's Abort once it has shown this many seconds.
+  std::optional<uint32_t> abortAfterSeconds;
+
+  // --- what the test looks at ---
+  bool Listed(const std::string& address) {
+    for (const auto& e : table.entries())
+      if (e.address == Ip(address)) return true;
+    return false;
+  }
+  bool ConnectedTo(const std::string& address) {
+    const auto desk = connection.connectedDesk();
+    return desk && *desk == Ip(address) && connection.isReceiving();
+  }
+  bool DeskScreenShown() const { return !listShown_ && connection.screenShown.load() == 1; }
+  bool DialogOpen() const { return waitsFor_.has_value(); }
+  // The desk screen's pixels as the display shows them (RGB565).
+  std::vector<uint16_t> Shown() {
+    std::vector<uint16_t> pixels;
+    auto lock = frame.lockPixels();
+    for (int y = 0; y < kDeskScreenHeight; ++y)
+      for (int x = 0; x < kDeskScreenWidth; ++x) pixels.push_back(frame.displayPixel(x, kViewTop + y));
+    return pixels;
+  }
+  // Pumps the UI thread until `done`, at most `limit`.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      main.pumpUntil(done, 50ms);
+      RunDue();
+    }
+    return done();
+  }
+  // Runs `action` on the UI thread at `when`, also while a nested loop (the
+  // lost-connection dialog) holds it: what the world does meanwhile.
+  void At(std::chrono::steady_clock::time_point when, std::function<void()> action) {
+    due_.push_back({when, std::move(action)});
+  }
+  void PumpFor(std::chrono::milliseconds time) {
+    PumpUntil([] { return false; }, time);
+  }
+
+  // Screen updates drawn so far; of those that were streamed frames, how
+  // many the display showed other than the frame they carry the number of.
+  std::atomic<uint64_t> draws{0};
+  std::atomic<uint64_t> streamedDraws{0};
+  std::atomic<uint64_t> wrongStreamedDraws{0};
+  // The lost-connection dialog's runs: its result and the seconds it showed.
+  struct DialogRun {
+    int result;
+    uint32_t seconds;
+  };
+  std::vector<DialogRun> dialogRuns;
+
+  static uint32_t Ip(const std::string& text) {
+    uint32_t a = 0;
+    TextToIp(text, a);
+    return a;
+  }
+
+  // Objects in the order the program builds them.
+  testing::QueueMessageTarget main;
+  testing::ScriptedPrompter prompter;
+  testing::RecordingSounds sounds;
+  Clock& clock = systemClock();
+  SystemHostLookup lookup;
+  Network network;
+  DeviceFacts facts = DeviceFacts::ForScale(1);
+  Settings settings;
+  KeyStates keys;
+  testing::ManualTimers timers;
+  testing::RecordingInputPanel inputPanel;
+  HeardMailbox heard;
+  HeartbeatService heartbeat{main, prompter, network.ownInfo, network.networkStop, heard};
+  ClientConnection connection{main, prompter, sounds, clock};
+  std::atomic<bool> deskFaceShown{false};
+  ViewGeometry view;
+  FrameBuffer frame{FrameBuffer::LayoutFor(facts)};
+  ScreenPainter painter{connection.screenShown, deskFaceShown, connection.screen(), &frame,
+                        facts, view, main};
+  InputForwarder input{connection, settings, connection.loggedIn, clock, sounds,
+                       timers,     keys,     inputPanel};
+  testing::FakeList list;
+  DeskTable table{{clock, list, connection, *this, *this, network.rejoinInProgress, &heard}};
+  MainFrameLogic logic{*this,      *this,      connection, input,
+                       settings,   facts,      prompter,   sounds,
+                       inputPanel, connection.screenShown, deskFaceShown,
+                       connection.terminating};
+
+ private:
+  // --- ScreenPresenter: the painter, then a look at what it drew ---
+  void DrawScreen() override {
+    painter.DrawScreen();
+    ++draws;
+    if (!DeskScreenShown()) return;
+    const auto shown = desksim::ScreenImage::FromRgb565(Shown());
+    if (const auto number = desksim::StreamFrameNumber(shown)) {
+      ++streamedDraws;
+      if (!(shown == desksim::StreamFrame(*number))) ++wrongStreamedDraws;
+    }
+  }
+
+  // --- MainFrameView: the face without widgets ---
+  void OnDeskHeard(const WindowMessage& m) override { table.OnDeskHeard(m.data); }
+  void OnHeartbeatSent() override { table.OnHeartbeatSent(); }
+  void OnDeskLink(uint32_t address, bool connected) override {
+    table.OnDeskLink(address, connected);
+  }
+  void EmptyDeskList() override { table.Clear(); }
+  bool IsDeskListVisible() override { return listShown_; }
+  void ShowDeskList(bool shown) override { listShown_ = shown; }
+  void ScrollDeskList(bool) override {}
+  void SetNavigationTitle(const std::string&) override {}
+  void Repaint() override {
+    if (!listShown_) painter.PaintScreen(false);
+  }
+  void ApplyToolbar(const ToolbarState&) override {}
+  void RunChatDialog() override {}
+  void RunSettingsSheet() override {}
+  void RunHelpSheet(bool) override {}
+  void Close() override {}
+  void Hide() override {}
+
+  // --- MainFrameServices: what the application object does for the window ---
+  void OnNetworkResume(uint32_t waits) override { network.RejoinGroups(static_cast<int>(waits)); }
+  void ReadCreationSettings() override {}
+  void StartHeartbeatAndChat() override {
+    heartbeat.StartHeartbeat();
+    network.setGroupMembers(&heartbeat, nullptr);
+  }
+  void ClearMainWindowHandle() override {}
+  void SetNetworkStop() override { network.networkStop = true; }
+  void StopHeartbeatAndChat() override {
+    network.setGroupMembers(nullptr, nullptr);
+    heartbeat.StopHeartbeat();
+  }
+  int WriteUserName(const std::string&) override { return 0; }
+  int WriteSetting(Setting, uint32_t) override { return 0; }
+
+  // --- LostConnectionDialogs: the dialog's logic with its one-second timer
+  // on this thread's nested loop, as the window runs it ---
+  int runLostConnection(uint32_t address) override {
+    if (logic.ReportingLossOf(address)) return kNotRun;
+    LostConnectionLogic dialog(address, facts, main, [this] {
+      const auto now = network.LookUpAddress();
+      return now && *now == network.ownInfo.ipAddress;
+    });
+    waitsFor_ = address;
+    ended_.reset();
+    // Bounded: nobody waits for a desk longer than this in a test.
+    const auto giveUp = std::chrono::steady_clock::now() + 300s;
+    auto tick = std::chrono::steady_clock::now() + 1s;
+    while (!ended_) {
+      main.pumpUntil([this] { return ended_.has_value(); },
+                     std::min<std::chrono::milliseconds>(
+                         100ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    tick - std::chrono::steady_clock::now())));
+      RunDue();
+      if (ended_) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= tick) {
+        dialog.OnTimer(LostConnectionLogic::kTimerId);
+        tick += 1s;
+        if (abortAfterSeconds && dialog.elapsedSeconds() > *abortAfterSeconds) ended_ = kGaveUp;
+      }
+      if (now >= giveUp) ended_ = kGaveUp;
+    }
+    waitsFor_.reset();
+    dialogRuns.push_back({*ended_, dialog.elapsedSeconds() - 1});
+    return *ended_;
+  }
+  std::optional<uint32_t> lostConnectionWaitsFor() override { return waitsFor_; }
+  void endLostConnection(int result) override { ended_ = result; }
+
+  // --- MainWindowActions ---
+  void connectionLost(uint32_t address) override { logic.ConnectionLost(address); }
+  void switchFaces() override { logic.SwitchFaces(); }
+  void showDeskScreen() override { logic.ShowDeskScreenFace(); }
+
+  void RunDue() {
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < due_.size();) {
+      if (due_[i].first > now) {
+        ++i;
+        continue;
+      }
+      auto action = std::move(due_[i].second);
+      due_.erase(due_.begin() + static_cast<ptrdiff_t>(i));
+      action();
+    }
+  }
+
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> due_;
+  std::atomic<bool> listShown_{true};  // read by the drawing thread too
+  std::optional<uint32_t> waitsFor_;
+  std::optional<int> ended_;
+};
+
+}  // namespace deskwand::netns

@@ -1,0 +1,178 @@
+// The real deskwand on one host, on a private Xvfb display, and the desk
+// simulator program on another (network namespaces joined by a veth pair):
+// the link goes down for ten seconds and comes back. The lost-connection
+// dialog shows and goes again, and the window shows the desk's screen pixel
+// for pixel, including what the desk drew while the link was down.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "TwoHosts.h"
+
+namespace deskwand::netns {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+class TwoHostsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const char* tool : {"Xvfb", "xdotool", "import", "xdpyinfo"})
+      if (RunTool({"sh", "-c", std::string("command -v ") + tool}) != 0)
+        GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
+    std::string why;
+    hosts_ = TwoHosts::Make(why);
+    if (!hosts_) GTEST_SKIP() << "no two hosts here: " << why;
+    char pattern[] = "/tmp/deskwand-netns-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // A display nobody uses, apart from the numbers the other e2e tests take.
+    for (int n = 300; n < 400 && display_.empty(); ++n)
+      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+          access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0)
+        display_ = ":" + std::to_string(n);
+    ASSERT_FALSE(display_.empty());
+    // In the remote's namespace, beside the program; the tools reach it
+    // through its socket file.
+    xvfb_ = Process(hosts_->Spawn(false, {"Xvfb", display_, "-screen", "0", "800x700x24",
+                                          "-nolisten", "tcp"},
+                                  {}, dir_ + "/xvfb.out", nullptr),
+                    -1);
+    setenv("DISPLAY", display_.c_str(), 1);
+    ASSERT_TRUE(WaitFor([&] {
+      std::string out;
+      return RunTool({"xdpyinfo"}, &out) == 0 && out.find("screen #0") != std::string::npos;
+    }, 10s)) << "Xvfb on " << display_ << " takes no clients";
+  }
+  void TearDown() override {
+    deskwand_.Stop();
+    desk_.Stop();
+    xvfb_.Stop();
+    hosts_.reset();
+    if (HasFailure())
+      std::printf("kept %s\n", dir_.c_str());
+    else if (!dir_.empty())
+      std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  std::string Tool(const std::vector<std::string>& argv) {
+    std::string out;
+    RunTool(argv, &out, 5s);
+    return out;
+  }
+  // The main window's position: the top-level "Deskwand" window of 240 x 320.
+  bool FindWindow() {
+    std::stringstream ids(Tool({"xdotool", "search", "--name", "^Deskwand$"}));
+    std::string id;
+    while (ids >> id) {
+      std::stringstream geometry(Tool({"xdotool", "getwindowgeometry", "--shell", id}));
+      std::map<std::string, int> g;
+      std::string line;
+      while (std::getline(geometry, line))
+        if (auto eq = line.find('='); eq != std::string::npos)
+          g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+      if (g["WIDTH"] == 240 && g["HEIGHT"] == 320) {
+        winX_ = g["X"];
+        winY_ = g["Y"];
+        return true;
+      }
+    }
+    return false;
+  }
+  bool DialogShown() { return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty(); }
+  QImage Screenshot() {
+    const std::string file = dir_ + "/shot.png";
+    std::remove(file.c_str());
+    Tool({"import", "-window", "root", "png:" + file});
+    return QImage(QString::fromStdString(file));
+  }
+  QImage DeskFrame() {
+    const std::string file = dir_ + "/frame.ppm";
+    std::remove(file.c_str());
+    desk_.Say("save " + file);
+    struct stat st {};
+    WaitFor([&] { return stat(file.c_str(), &st) == 0 && st.st_size >= 240 * 268 * 3; }, 5s);
+    std::this_thread::sleep_for(100ms);
+    return QImage(QString::fromStdString(file));
+  }
+  // Client-area pixels (rows 26 to 293) that differ from the desk's frame in
+  // RGB565: the desk's RGB555 with green widened by one bit.
+  int DifferentPixels(const QImage& shot, const QImage& frame) {
+    if (shot.isNull() || frame.isNull() || frame.size() != QSize(240, 268)) return -1;
+    int differ = 0;
+    for (int y = 0; y < 268; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 + y);
+        const QRgb b = frame.pixel(x, y);
+        differ += !((qRed(a) >> 3) == (qRed(b) >> 3) &&
+                    (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) && (qBlue(a) >> 3) == (qBlue(b) >> 3));
+      }
+    return differ;
+  }
+  bool MirrorExact(int& differ, std::chrono::milliseconds limit = 20s) {
+    return WaitFor([&] { return (differ = DifferentPixels(Screenshot(), DeskFrame())) == 0; },
+                   limit);
+  }
+
+  std::unique_ptr<TwoHosts> hosts_;
+  std::string dir_, display_;
+  Process xvfb_, desk_, deskwand_;
+  int winX_ = 0, winY_ = 0;
+};
+
+TEST_F(TwoHostsE2E, LinkDownTenSecondsThenUp) {
+  const std::string desk = hosts_->deskAddress();
+  const std::string log = dir_ + "/desk.log";
+  int input = -1;
+  const pid_t deskPid = hosts_->Spawn(
+      true, {DESKSIM_BIN, "--address", desk, "--demo", "--quiet", "--log", log}, {},
+      dir_ + "/desk.out", &input);
+  ASSERT_GT(deskPid, 0);
+  desk_ = Process(deskPid, input);
+  deskwand_ = Process(
+      hosts_->Spawn(false,
+                    {DESKWAND_BIN, "--address", hosts_->remoteAddress(), "--settings",
+                     dir_ + "/registry.db", "--connect", desk},
+                    {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}},
+                    dir_ + "/deskwand.out", nullptr),
+      -1);
+  ASSERT_TRUE(WaitFor([&] { return FindWindow(); }, 15s)) << "no Deskwand window";
+  ASSERT_TRUE(WaitFor([&] { return CountInFile(log, "\"receive_channel_open\"") == 1; }, 15s))
+      << "--connect did not connect across the link";
+  int differ = -1;
+  ASSERT_TRUE(MirrorExact(differ)) << differ << " pixels differ from the desk's frame";
+
+  const auto down = std::chrono::steady_clock::now();
+  ASSERT_TRUE(hosts_->setLink(false));
+  EXPECT_TRUE(WaitFor([&] { return DialogShown(); }, 8s)) << "no lost-connection dialog";
+  desk_.Say("fill 3366cc");  // drawn while the link is down
+  std::this_thread::sleep_until(down + 10s);
+  ASSERT_TRUE(hosts_->setLink(true));
+  EXPECT_TRUE(WaitFor([&] { return !DialogShown(); }, 10s)) << "the lost-connection dialog stayed";
+  EXPECT_TRUE(MirrorExact(differ)) << differ << " pixels differ after the link came back";
+  EXPECT_EQ(CountInFile(log, "\"connect_request\""), 1u) << "the connection outlived the outage";
+  EXPECT_TRUE(deskwand_.running());
+}
+
+}  // namespace
+}  // namespace deskwand::netns
