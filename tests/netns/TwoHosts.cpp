@@ -199,16 +199,33 @@ bool TwoHosts::setLink(bool up) {
   return Ip({"-n", desk_, "link", "set", deskLink_, up ? "up" : "down"});
 }
 
-bool TwoHosts::addNetem(std::string& why) {
-  for (const auto& [ns, link] : {std::pair{remote_, remoteLink_}, std::pair{desk_, deskLink_}}) {
-    std::string out;
-    if (RunTool({"tc", "-n", ns, "qdisc", "add", "dev", link, "root", "netem", "loss", "2%",
-                 "delay", "50ms"},
+bool TwoHosts::addLoss(std::string& how, std::string& why) {
+  const std::pair<std::string, std::string> ends[] = {{remote_, remoteLink_}, {desk_, deskLink_}};
+  std::string out;
+  bool netem = true;
+  for (const auto& [ns, link] : ends)
+    netem = netem && RunTool({"tc", "-n", ns, "qdisc", "add", "dev", link, "root", "netem", "loss",
+                              "2%", "delay", "50ms"},
+                             &out) == 0;
+  if (netem) {
+    how = "tc netem: 2 % loss and 50 ms delay each way";
+    return true;
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  why = "tc netem: " + (out.empty() ? std::string("tc did not run") : out);
+  for (const auto& [ns, link] : ends) RunTool({"tc", "-n", ns, "qdisc", "del", "dev", link, "root"});
+  // Each host drops one in 50 of the packets it receives.
+  for (const auto& [ns, link] : ends) {
+    if (RunTool({"ip", "netns", "exec", ns, "nft",
+                 "add table inet deskwand_loss; "
+                 "add chain inet deskwand_loss input { type filter hook input priority 0; }; "
+                 "add rule inet deskwand_loss input numgen random mod 50 == 0 counter drop"},
                 &out) != 0) {
-      why = "tc netem: " + (out.empty() ? std::string("tc did not run") : out);
+      why += "; nftables: " + (out.empty() ? std::string("nft did not run") : out);
       return false;
     }
   }
+  how = "nftables: 2 % loss each way (" + why + ", so no delay)";
   return true;
 }
 

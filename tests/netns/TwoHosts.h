@@ -38,9 +38,10 @@ class TwoHosts {
   // Takes the desk's end of the link down or up: the remote's end loses its
   // carrier, as when a desk's cable is pulled or its access point goes.
   bool setLink(bool up);
-  // 2 % loss and 50 ms delay each way with netem; false with `why` when the
-  // kernel offers no netem.
-  bool addNetem(std::string& why);
+  // A bad link: 2 % loss and 50 ms delay each way with netem. Where the kernel
+  // offers no netem, 2 % loss each way dropped by nftables (no delay then).
+  // `how` says which; false with `why` when neither can be had.
+  bool addLoss(std::string& how, std::string& why);
 
   // The calling thread enters the remote's namespace; it goes back to where it
   // was when the returned guard goes.

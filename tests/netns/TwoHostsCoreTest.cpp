@@ -192,8 +192,9 @@ TEST_F(TwoHostsCore, DeskKilledAndStartedAgain) {
 // A lossy, slow link: full-screen updates keep arriving at full rate, each
 // drawn exactly, and pen input still reaches the desk.
 TEST_F(TwoHostsCore, LossyDelayedLinkKeepsTheMirrorExact) {
-  std::string why;
-  if (!hosts_->addNetem(why)) GTEST_SKIP() << "no loss and delay on this kernel: " << why;
+  std::string how, why;
+  if (!hosts_->addLoss(how, why)) GTEST_SKIP() << "no lossy link here: " << why;
+  std::printf("lossy link by %s\n", how.c_str());
   ConnectByTap();
   ASSERT_TRUE(MirrorExact());
 
@@ -208,6 +209,8 @@ TEST_F(TwoHostsCore, LossyDelayedLinkKeepsTheMirrorExact) {
   }
   desk_.Say("stream off");
   EXPECT_TRUE(MirrorExact());
+  std::printf("%llu full-screen updates drawn\n",
+              static_cast<unsigned long long>(core->streamedDraws.load()));
   EXPECT_GT(core->streamedDraws.load(), 4u);
   EXPECT_EQ(core->wrongStreamedDraws.load(), 0u);
   EXPECT_TRUE(core->PumpUntil([&] { return CountInFile(Log(), "\"action\":4") >= 4; }, 10s))
