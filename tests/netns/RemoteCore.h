@@ -4,11 +4,14 @@
 // the lost-connection dialog's logic, the screen painter and its frame
 // buffer. The test's thread is the UI thread: it pumps `main`, and the
 // lost-connection dialog runs its nested loop there as the real one does.
-// Only what stands for widgets is the test's own: a desks list that keeps
-// its items, and a face that remembers whether the list is shown.
+// Only what stands for the windows is the test's own: message boxes that
+// answer OK and keep what they said, a desks list that keeps its items, a
+// face that remembers whether the list is shown, and window timers and an
+// input panel that nobody here needs to run.
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +62,13 @@ class RemoteCore final : MainFrameView,
     logic.OnCreate();
   }
   ~RemoteCore() override {
-    // The window's way out: loops stopped while this thread still answers them.
+    due_.clear();  // a test that ended early leaves actions on its own locals
+    // The window's way out. A loop may be waiting for this thread to answer a
+    // message it sent, so it keeps answering until every loop is joined.
     logic.DestroyWindow();
-    connection.StopReceiveLoops();
+    auto joined = std::async(std::launch::async, [this] { connection.StopReceiveLoops(); });
+    PumpUntil([&] { return joined.wait_for(0ms) == std::future_status::ready; }, 10s);
+    joined.wait();
     connection.setPresenter(nullptr);
   }
 
