@@ -18,12 +18,12 @@
 
 #include "app/LostConnectionLogic.h"
 #include "app/MainFrameLogic.h"
+#include "desk-sim/StreamFrame.h"
 #include "desk/ClientConnection.h"
 #include "desk/FrameBuffer.h"
 #include "desk/InputForwarder.h"
 #include "desk/ScreenPainter.h"
 #include "desk/ViewGeometry.h"
-#include "desk-sim/StreamFrame.h"
 #include "discovery/DeskTable.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/HostLookup.h"
@@ -50,13 +50,16 @@ class RemoteCore final : MainFrameView,
  public:
   // `ownAddress` dotted; the caller's thread must already be in the remote's
   // namespace: every socket and thread made here lives there.
-  explicit RemoteCore(const std::string& ownAddress) : network(lookup, prompter, clock, Ip(ownAddress)) {
+  explicit RemoteCore(const std::string& ownAddress)
+      : network(lookup, prompter, clock, Ip(ownAddress)) {
     main.bindToCurrentThread();
     main.setHandler([this](const WindowMessage& m) { return logic.OnMessage(m); });
     network.ownInfo = MakeOwnInfo(Ip(ownAddress), "remote");
     connection.setPresenter(this);
     connection.setUserName("Jo");
-    connection.setHooks({{}, [this] { logic.EnableCommand(cmd::kSwitchFaces, true); }});
+    ConnectHooks hooks;
+    hooks.channelsOpen = [this] { logic.EnableCommand(cmd::kSwitchFaces, true); };
+    connection.setHooks(std::move(hooks));
     frame.fill(0);
     view.setClientSize(kFaceWidth, kClientHeight);
     logic.OnCreate();
@@ -103,7 +106,8 @@ class RemoteCore final : MainFrameView,
     std::vector<uint16_t> pixels;
     auto lock = frame.lockPixels();
     for (int y = 0; y < kDeskScreenHeight; ++y)
-      for (int x = 0; x < kDeskScreenWidth; ++x) pixels.push_back(frame.displayPixel(x, kViewTop + y));
+      for (int x = 0; x < kDeskScreenWidth; ++x)
+        pixels.push_back(frame.displayPixel(x, kViewTop + y));
     return pixels;
   }
   // Pumps the UI thread until `done`, at most `limit`.
@@ -160,16 +164,18 @@ class RemoteCore final : MainFrameView,
   std::atomic<bool> deskFaceShown{false};
   ViewGeometry view;
   FrameBuffer frame{FrameBuffer::LayoutFor(facts)};
-  ScreenPainter painter{connection.screenShown, deskFaceShown, connection.screen(), &frame,
-                        facts, view, main};
+  ScreenPainter painter{
+      connection.screenShown, deskFaceShown, connection.screen(), &frame, facts, view, main};
   InputForwarder input{connection, settings, connection.loggedIn, clock, sounds,
                        timers,     keys,     inputPanel};
   testing::FakeList list;
   DeskTable table{{clock, list, connection, *this, *this, network.rejoinInProgress, &heard}};
-  MainFrameLogic logic{*this,      *this,      connection, input,
-                       settings,   facts,      prompter,   sounds,
-                       inputPanel, connection.screenShown, deskFaceShown,
-                       connection.terminating};
+  MainFrameLogic logic{*this,         *this,
+                       connection,    input,
+                       settings,      facts,
+                       prompter,      sounds,
+                       inputPanel,    connection.screenShown,
+                       deskFaceShown, connection.terminating};
 
  private:
   // --- ScreenPresenter: the painter, then a look at what it drew ---

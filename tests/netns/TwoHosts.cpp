@@ -105,8 +105,8 @@ int RunTool(const std::vector<std::string>& argv, std::string* output,
   std::string out;
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left <= 0ms) break;
     pollfd p{fds[0], POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -171,7 +171,8 @@ std::unique_ptr<TwoHosts> TwoHosts::Make(std::string& why) {
       h.Ip({"link", "add", h.remoteLink_, "netns", h.remote_, "type", "veth", "peer", "name",
             h.deskLink_, "netns", h.desk_},
            &why) &&
-      h.Ip({"-n", h.remote_, "addr", "add", h.remoteAddress_ + "/24", "dev", h.remoteLink_}, &why) &&
+      h.Ip({"-n", h.remote_, "addr", "add", h.remoteAddress_ + "/24", "dev", h.remoteLink_},
+           &why) &&
       h.Ip({"-n", h.desk_, "addr", "add", h.deskAddress_ + "/24", "dev", h.deskLink_}, &why) &&
       h.Ip({"-n", h.remote_, "link", "set", "lo", "up"}, &why) &&
       h.Ip({"-n", h.desk_, "link", "set", "lo", "up"}, &why) &&
@@ -213,7 +214,8 @@ bool TwoHosts::addLoss(std::string& how, std::string& why) {
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   why = "tc netem: " + (out.empty() ? std::string("tc did not run") : out);
-  for (const auto& [ns, link] : ends) RunTool({"tc", "-n", ns, "qdisc", "del", "dev", link, "root"});
+  for (const auto& [ns, link] : ends)
+    RunTool({"tc", "-n", ns, "qdisc", "del", "dev", link, "root"});
   // Each host drops one in 50 of the packets it receives.
   for (const auto& [ns, link] : ends) {
     if (RunTool({"ip", "netns", "exec", ns, "nft",
@@ -246,8 +248,8 @@ std::unique_ptr<TwoHosts::ThreadInNamespace> TwoHosts::EnterRemote() {
 }
 
 pid_t TwoHosts::Spawn(bool inDeskNamespace, const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& env,
-                      const std::string& outputFile, int* input) {
+                      const std::map<std::string, std::string>& env, const std::string& outputFile,
+                      int* input) {
   int fds[2] = {-1, -1};
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   ExecText text(argv, env);

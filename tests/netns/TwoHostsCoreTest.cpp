@@ -31,7 +31,7 @@ class TwoHostsCore : public ::testing::Test {
     char pattern[] = "/tmp/deskwand-netns-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    desk = deskAddress();
+    deskIp = deskAddress();
     StartDesk();
     inRemote_ = hosts_->EnterRemote();
     ASSERT_TRUE(inRemote_->ok()) << "cannot enter the remote's namespace";
@@ -62,10 +62,10 @@ class TwoHostsCore : public ::testing::Test {
 
   // Listed, tapped, connected, its screen shown.
   void ConnectByTap() {
-    ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(desk); }, 10s)) << "desk not listed";
-    ASSERT_TRUE(core->Tap(desk));
-    ASSERT_TRUE(core->PumpUntil([&] { return core->ConnectedTo(desk) && core->DeskScreenShown(); },
-                                10s))
+    ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(deskIp); }, 10s)) << "desk not listed";
+    ASSERT_TRUE(core->Tap(deskIp));
+    ASSERT_TRUE(
+        core->PumpUntil([&] { return core->ConnectedTo(deskIp) && core->DeskScreenShown(); }, 10s))
         << "not connected; told: " << Told();
   }
 
@@ -102,7 +102,7 @@ class TwoHostsCore : public ::testing::Test {
 
   std::unique_ptr<TwoHosts> hosts_;
   std::string dir_;
-  std::string desk;
+  std::string deskIp;
   Process desk_;
   std::unique_ptr<TwoHosts::ThreadInNamespace> inRemote_;
   std::unique_ptr<RemoteCore> core;
@@ -133,7 +133,7 @@ TEST_F(TwoHostsCore, LinkDownTenSecondsThenUp) {
   ASSERT_EQ(core->dialogRuns.size(), 1u);
   EXPECT_EQ(core->dialogRuns[0].result, LostConnectionDialogs::kDeskBack);
   EXPECT_GE(core->dialogRuns[0].seconds, 4u);
-  EXPECT_TRUE(core->ConnectedTo(desk));
+  EXPECT_TRUE(core->ConnectedTo(deskIp));
   EXPECT_TRUE(core->DeskScreenShown());
   EXPECT_TRUE(MirrorExact()) << "the picture drawn during the outage is not shown";
   EXPECT_EQ(Told(), "") << "a desk that comes back is taken back quietly";
@@ -155,13 +155,13 @@ TEST_F(TwoHostsCore, LinkDownSixtySecondsUserAbortsAndTheDeskReturns) {
   // Aborted: disconnected, the desks list shown, the silent desk gone from it.
   EXPECT_FALSE(core->connection.connectedDesk());
   EXPECT_FALSE(core->DeskScreenShown());
-  EXPECT_FALSE(core->Listed(desk));
+  EXPECT_FALSE(core->Listed(deskIp));
 
   core->PumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(
       60s - (std::chrono::steady_clock::now() - down)));
-  EXPECT_FALSE(core->Listed(desk));
+  EXPECT_FALSE(core->Listed(deskIp));
   ASSERT_TRUE(hosts_->setLink(true));
-  ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(desk); }, 10s)) << "not listed again";
+  ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(deskIp); }, 10s)) << "not listed again";
   ConnectByTap();
   EXPECT_TRUE(MirrorExact());
   EXPECT_EQ(Told(), "");
@@ -174,15 +174,16 @@ TEST_F(TwoHostsCore, DeskKilledAndStartedAgain) {
   ASSERT_TRUE(MirrorExact());
 
   desk_.Kill();
-  const std::string lost = "Lost connection to host " + desk + ".";
+  const std::string lost = "Lost connection to host " + deskIp + ".";
   ASSERT_TRUE(core->PumpUntil([&] { return !core->prompter.texts().empty(); }, 10s));
   EXPECT_EQ(core->prompter.texts(), std::vector<std::string>{lost});
   EXPECT_TRUE(core->PumpUntil([&] { return !core->connection.connectedDesk(); }, 5s));
   EXPECT_FALSE(core->DeskScreenShown());
-  EXPECT_TRUE(core->PumpUntil([&] { return !core->Listed(desk); }, 10s)) << "a dead desk stays listed";
+  EXPECT_TRUE(core->PumpUntil([&] { return !core->Listed(deskIp); }, 10s))
+      << "a dead desk stays listed";
 
   StartDesk();
-  ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(desk); }, 10s)) << "not listed again";
+  ASSERT_TRUE(core->PumpUntil([&] { return core->Listed(deskIp); }, 10s)) << "not listed again";
   ConnectByTap();
   EXPECT_TRUE(MirrorExact());
   EXPECT_TRUE(core->dialogRuns.empty()) << "the loss was told, no dialog waits for it";

@@ -54,15 +54,18 @@ class TwoHostsE2E : public ::testing::Test {
     ASSERT_FALSE(display_.empty());
     // In the remote's namespace, beside the program; the tools reach it
     // through its socket file.
-    xvfb_ = Process(hosts_->Spawn(false, {"Xvfb", display_, "-screen", "0", "800x700x24",
-                                          "-nolisten", "tcp"},
-                                  {}, dir_ + "/xvfb.out", nullptr),
-                    -1);
+    xvfb_ = Process(
+        hosts_->Spawn(false, {"Xvfb", display_, "-screen", "0", "800x700x24", "-nolisten", "tcp"},
+                      {}, dir_ + "/xvfb.out", nullptr),
+        -1);
     setenv("DISPLAY", display_.c_str(), 1);
-    ASSERT_TRUE(WaitFor([&] {
-      std::string out;
-      return RunTool({"xdpyinfo"}, &out) == 0 && out.find("screen #0") != std::string::npos;
-    }, 10s)) << "Xvfb on " << display_ << " takes no clients";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          std::string out;
+          return RunTool({"xdpyinfo"}, &out) == 0 && out.find("screen #0") != std::string::npos;
+        },
+        10s))
+        << "Xvfb on " << display_ << " takes no clients";
   }
   void TearDown() override {
     deskwand_.Stop();
@@ -124,8 +127,9 @@ class TwoHostsE2E : public ::testing::Test {
       for (int x = 0; x < 240; ++x) {
         const QRgb a = shot.pixel(winX_ + x, winY_ + 26 + y);
         const QRgb b = frame.pixel(x, y);
-        differ += !((qRed(a) >> 3) == (qRed(b) >> 3) &&
-                    (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) && (qBlue(a) >> 3) == (qBlue(b) >> 3));
+        differ +=
+            !((qRed(a) >> 3) == (qRed(b) >> 3) && (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) &&
+              (qBlue(a) >> 3) == (qBlue(b) >> 3));
       }
     return differ;
   }
@@ -144,9 +148,9 @@ TEST_F(TwoHostsE2E, LinkDownTenSecondsThenUp) {
   const std::string desk = hosts_->deskAddress();
   const std::string log = dir_ + "/desk.log";
   int input = -1;
-  const pid_t deskPid = hosts_->Spawn(
-      true, {DESKSIM_BIN, "--address", desk, "--demo", "--quiet", "--log", log}, {},
-      dir_ + "/desk.out", &input);
+  const pid_t deskPid =
+      hosts_->Spawn(true, {DESKSIM_BIN, "--address", desk, "--demo", "--quiet", "--log", log}, {},
+                    dir_ + "/desk.out", &input);
   ASSERT_GT(deskPid, 0);
   desk_ = Process(deskPid, input);
   deskwand_ = Process(

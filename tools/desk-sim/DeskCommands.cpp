@@ -149,8 +149,7 @@ CommandResult RunOn(const std::string& verb, std::istringstream& in,
   }
   if (verb == "stream") {
     in >> word;
-    if (word != "on" && word != "off" && word != "count")
-      return Fail("usage: stream on|off|count");
+    if (word != "on" && word != "off" && word != "count") return Fail("usage: stream on|off|count");
     for (SimulatedDesk* d : desks) {
       if (word == "count") {
         const auto c = d->streamCounts();

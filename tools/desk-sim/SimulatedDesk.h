@@ -169,7 +169,7 @@ class SimulatedDesk {
     bool awaitAck = false;
     bool close = false;
     bool reset = false;
-    int64_t codes = -1;  // screen updates: the number of codes
+    int64_t codes = -1;     // screen updates: the number of codes
     bool streamed = false;  // a StreamFrame: counted, not recorded
   };
 
