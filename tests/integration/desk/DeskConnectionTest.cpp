@@ -61,7 +61,10 @@ class DeskConnection : public ::testing::Test {
     Configure(connection);
   }
   void Configure(std::unique_ptr<ClientConnection>& c) {
-    c->setHooks({[this](bool on) { cursorChanges.push_back(on); }, [this] { ++channelsOpened; }});
+    ConnectHooks hooks;
+    hooks.waitCursor = [this](bool on) { cursorChanges.push_back(on); };
+    hooks.channelsOpen = [this] { ++channelsOpened; };
+    c->setHooks(std::move(hooks));
     c->setUserName("Jo");
   }
   // A desk admitted on its control port whose host then stops answering on
