@@ -3,6 +3,7 @@
 // desk's screen pixel for pixel, pen and keys reach the desk, the pop-up
 // menu disconnects, and a desk that falls silent is waited for and rejoined.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -138,17 +139,28 @@ class DeskwandE2E : public ::testing::Test {
     char pattern[] = "/tmp/deskwand-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    // A display number nobody uses.
-    for (int n = 140; n < 240; ++n) {
-      if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
-          access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
-        display_ = ":" + std::to_string(n);
-        xvfb_ = Child(
-            {WhichOrEmpty("Xvfb"), display_, "-screen", "0", "800x700x24", "-nolisten", "tcp"}, {},
-            false);
-        socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
-        break;
-      }
+    // Xvfb picks a free display itself and writes its number to the pipe:
+    // tests that run side by side must never pick the same number.
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = Child({WhichOrEmpty("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                   "800x700x24", "-nolisten", "tcp"},
+                  {}, false);
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    for (int i = 0; i < 100 && number.find('\n') == std::string::npos; ++i) {
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char chunk[16];
+      const ssize_t n = read(fds[0], chunk, sizeof chunk);
+      if (n <= 0) break;
+      number.append(chunk, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (const size_t end = number.find('\n'); end != std::string::npos) {
+      number.resize(end);
+      display_ = ":" + number;
+      socket_ = "/tmp/.X11-unix/X" + number;
     }
     ASSERT_FALSE(display_.empty());
     ASSERT_TRUE(WaitFor([&] { return access(socket_.c_str(), F_OK) == 0; }, 10s))
