@@ -311,15 +311,19 @@ void CMainFrame::ConnectWhenListed(uint32_t addressNetworkOrder) {
   TryPendingConnect();
 }
 
+std::optional<int> CMainFrame::RowOf(uint32_t address) {
+  const auto entries = deskTable_->entries();
+  for (size_t row = 0; row < entries.size(); ++row)
+    if (entries[row].address == address) return static_cast<int>(row);
+  return std::nullopt;
+}
+
 void CMainFrame::TryPendingConnect() {
   if (!pendingConnect_ || !deskTable_) return;
-  const auto entries = deskTable_->entries();
-  for (size_t row = 0; row < entries.size(); ++row) {
-    if (entries[row].address != *pendingConnect_) continue;
-    pendingConnect_.reset();
-    OnDeskTap(static_cast<int>(row), QPoint());
-    return;
-  }
+  const auto row = RowOf(*pendingConnect_);
+  if (!row) return;
+  pendingConnect_.reset();
+  OnDeskTap(*row, QPoint());
 }
 
 int64_t CMainFrame::OnMessage(const WindowMessage& message) {
@@ -390,12 +394,9 @@ void CMainFrame::ConnectToTypedAddress() {
   // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
   {
     std::lock_guard lock(deskTable_->lock());
-    const auto entries = deskTable_->entries();
-    for (size_t row = 0; row < entries.size(); ++row) {
-      if (entries[row].address == address) {
-        OnDeskTap(static_cast<int>(row), QPoint());
-        return;
-      }
+    if (const auto row = RowOf(address)) {
+      OnDeskTap(*row, QPoint());
+      return;
     }
   }
   deps_.connection.Connect(address, false);

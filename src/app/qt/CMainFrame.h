@@ -166,6 +166,8 @@ class CMainFrame final : public QWidget,
   void ShowReason();
   void PlaceDesksList();
   void TryPendingConnect();
+  // The desks list's row of the desk at `address`, if it is listed.
+  std::optional<int> RowOf(uint32_t address);
   int64_t OnMessage(const WindowMessage& message);
   void OnTimer(uint32_t id);
   static QWidget* ForegroundWindow();
