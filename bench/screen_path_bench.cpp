@@ -5,7 +5,16 @@
 // are in the frame buffer, beside a raw TCP round trip of the same bytes
 // (there and an acknowledgement back) between two sockets. (Pen to desk, the other path a
 // user feels, goes through the window: pen_to_desk_bench.)
+//
+// The simulated desk's threads run as batch tasks. On loopback, the
+// acknowledgement wakes the desk's writer on the core that sent it, and a
+// normal task would preempt the receive thread there between the
+// acknowledgement and the draw (about once an update, measured), a cost
+// that a desk on another machine never puts on the remote. The floor is
+// timed by the thread that receives its acknowledgement, so it never paid it.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,7 +72,12 @@ struct Rig {
     DeskConfig config;
     config.address = kDeskAddress;
     desk = std::make_unique<SimulatedDesk>(config);
-    if (!desk->start()) return false;
+    // Threads take the policy of the thread that starts them.
+    const sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    const bool started = desk->start();
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &none);
+    if (!started) return false;
     // The "UI thread" handles the connection's sent messages at once, hiding
     // the (absent) desks list on the first WM_APP+11 as the main window does.
     main.setHandler([this](const WindowMessage& message) {
