@@ -5,7 +5,6 @@
 // for pixel, including what the desk drew while the link was down.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -13,11 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <thread>
 
 #include "TwoHosts.h"
+#include "e2e/ScreenChecks.h"
 
 namespace deskwand::netns {
 namespace {
@@ -83,55 +81,20 @@ class TwoHostsE2E : public ::testing::Test {
     RunTool(argv, &out, 5s);
     return out;
   }
+  e2e::RunTool RunOnDisplay() {
+    return [this](const std::vector<std::string>& argv) { return Tool(argv); };
+  }
   // The main window's position: the top-level "Deskwand" window of 240 x 320.
   bool FindWindow() {
-    std::stringstream ids(Tool({"xdotool", "search", "--name", "^Deskwand$"}));
-    std::string id;
-    while (ids >> id) {
-      std::stringstream geometry(Tool({"xdotool", "getwindowgeometry", "--shell", id}));
-      std::map<std::string, int> g;
-      std::string line;
-      while (std::getline(geometry, line))
-        if (auto eq = line.find('='); eq != std::string::npos)
-          g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-      if (g["WIDTH"] == 240 && g["HEIGHT"] == 320) {
-        winX_ = g["X"];
-        winY_ = g["Y"];
-        return true;
-      }
-    }
-    return false;
+    const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240, 320);
+    if (at) window_ = *at;
+    return at.has_value();
   }
   bool DialogShown() { return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty(); }
-  QImage Screenshot() {
-    const std::string file = dir_ + "/shot.png";
-    std::remove(file.c_str());
-    Tool({"import", "-window", "root", "png:" + file});
-    return QImage(QString::fromStdString(file));
-  }
-  QImage DeskFrame() {
-    const std::string file = dir_ + "/frame.ppm";
-    std::remove(file.c_str());
-    desk_.Say("save " + file);
-    struct stat st {};
-    WaitFor([&] { return stat(file.c_str(), &st) == 0 && st.st_size >= 240 * 268 * 3; }, 5s);
-    std::this_thread::sleep_for(100ms);
-    return QImage(QString::fromStdString(file));
-  }
-  // Client-area pixels (rows 26 to 293) that differ from the desk's frame in
-  // RGB565: the desk's RGB555 with green widened by one bit.
+  QImage Screenshot() { return e2e::ScreenShot(RunOnDisplay(), dir_ + "/shot.png"); }
+  QImage DeskFrame() { return e2e::DeskFrame(desk_, dir_ + "/frame.ppm"); }
   int DifferentPixels(const QImage& shot, const QImage& frame) {
-    if (shot.isNull() || frame.isNull() || frame.size() != QSize(240, 268)) return -1;
-    int differ = 0;
-    for (int y = 0; y < 268; ++y)
-      for (int x = 0; x < 240; ++x) {
-        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 + y);
-        const QRgb b = frame.pixel(x, y);
-        differ +=
-            !((qRed(a) >> 3) == (qRed(b) >> 3) && (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) &&
-              (qBlue(a) >> 3) == (qBlue(b) >> 3));
-      }
-    return differ;
+    return e2e::DifferentPixels(shot, window_, 1, frame);
   }
   bool MirrorExact(int& differ, std::chrono::milliseconds limit = 20s) {
     return WaitFor([&] { return (differ = DifferentPixels(Screenshot(), DeskFrame())) == 0; },
@@ -141,7 +104,7 @@ class TwoHostsE2E : public ::testing::Test {
   std::unique_ptr<TwoHosts> hosts_;
   std::string dir_, display_;
   Process xvfb_, desk_, deskwand_;
-  int winX_ = 0, winY_ = 0;
+  e2e::WindowAt window_;
 };
 
 TEST_F(TwoHostsE2E, LinkDownTenSecondsThenUp) {

@@ -3,10 +3,9 @@
 // desk's screen pixel for pixel, pen and keys reach the desk, the pop-up
 // menu disconnects, and a desk that falls silent is waited for and rejoined.
 #include <fcntl.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/ScreenChecks.h"
+
 extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+namespace e2e = deskwand::e2e;
 
 constexpr const char* kDesk = "127.0.5.1";
 constexpr const char* kHandheld = "127.0.5.40";
@@ -202,17 +204,16 @@ class DeskwandE2E : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  void Click(int x, int y) {
-    Tool({"xdotool", "mousemove", std::to_string(winX_ + x), std::to_string(winY_ + y), "click",
-          "1"});
+  e2e::RunTool RunOnDisplay() {
+    return [this](const std::vector<std::string>& argv) { return Tool(argv); };
   }
 
-  QImage Screenshot() {
-    const std::string file = dir_ + "/shot.png";
-    std::remove(file.c_str());
-    Tool({"import", "-window", "root", "png:" + file});
-    return QImage(QString::fromStdString(file));
+  void Click(int x, int y) {
+    Tool({"xdotool", "mousemove", std::to_string(window_.x + x), std::to_string(window_.y + y),
+          "click", "1"});
   }
+
+  QImage Screenshot() { return e2e::ScreenShot(RunOnDisplay(), dir_ + "/shot.png"); }
 
   std::string Log(const std::string& name = "desk.log") {
     std::ifstream in(dir_ + "/" + name);
@@ -225,61 +226,24 @@ class DeskwandE2E : public ::testing::Test {
     return n;
   }
 
-  // The main window's position: the top-level "Deskwand" window of 240 x 320.
+  // The main window's position: the top-level "Deskwand" window of the face's size.
   bool FindWindow() {
-    std::stringstream ids(Tool({"xdotool", "search", "--name", "^Deskwand$"}));
-    std::string id;
-    while (ids >> id) {
-      std::stringstream geometry(Tool({"xdotool", "getwindowgeometry", "--shell", id}));
-      std::map<std::string, int> g;
-      std::string line;
-      while (std::getline(geometry, line)) {
-        auto eq = line.find('=');
-        if (eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-      }
-      if (g["WIDTH"] == 240 * scale_ && g["HEIGHT"] == 320 * scale_) {
-        winX_ = g["X"];
-        winY_ = g["Y"];
-        return true;
-      }
-    }
-    return false;
+    const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240 * scale_, 320 * scale_);
+    if (at) window_ = *at;
+    return at.has_value();
   }
 
-  // Pixels of the client area (rows 26 to 293) that differ from the desk's
-  // frame in RGB565. The desk speaks RGB555 (its picture widens each 5-bit
-  // channel); the handheld shows a 5-bit green g as the 6-bit 2g.
   int DifferentPixels(const QImage& shot, const QImage& frame) {
-    if (shot.isNull() || frame.isNull() || frame.size() != QSize(240, 268)) return -1;
-    int differ = 0;
-    // At scale 2 each desk pixel is a block of 2 x 2 window pixels.
-    for (int y = 0; y < 268 * scale_; ++y)
-      for (int x = 0; x < 240 * scale_; ++x) {
-        const QRgb a = shot.pixel(winX_ + x, winY_ + 26 * scale_ + y);
-        const QRgb b = frame.pixel(x / scale_, y / scale_);
-        const bool same = (qRed(a) >> 3) == (qRed(b) >> 3) &&
-                          (qGreen(a) >> 2) == ((qGreen(b) >> 3) << 1) &&
-                          (qBlue(a) >> 3) == (qBlue(b) >> 3);
-        if (!same) ++differ;
-      }
-    return differ;
+    return e2e::DifferentPixels(shot, window_, scale_, frame);
   }
 
   QImage DeskFrame() { return DeskFrame(desk_); }
-  QImage DeskFrame(Child& desk) {
-    const std::string file = dir_ + "/frame.ppm";
-    std::remove(file.c_str());
-    desk.Say(std::string("save ") + file);
-    struct stat st {};
-    WaitFor([&] { return stat(file.c_str(), &st) == 0 && st.st_size >= 240 * 268 * 3; }, 5s);
-    std::this_thread::sleep_for(100ms);
-    return QImage(QString::fromStdString(file));
-  }
+  QImage DeskFrame(Child& desk) { return e2e::DeskFrame(desk, dir_ + "/frame.ppm"); }
 
   std::string dir_, display_, socket_;
   std::map<std::string, std::string> env_;
   Child xvfb_, desk_, deskwand_;
-  int winX_ = 0, winY_ = 0;
+  e2e::WindowAt window_;
   int scale_ = 1;
 };
 
@@ -293,7 +257,7 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   // The desk appears: its icon is drawn in the list's first place.
   ASSERT_TRUE(WaitFor([&] {
     const QImage shot = Screenshot();
-    return !shot.isNull() && shot.pixel(winX_ + 60, winY_ + 64) != qRgb(255, 255, 255);
+    return !shot.isNull() && shot.pixel(window_.x + 60, window_.y + 64) != qRgb(255, 255, 255);
   })) << "the desk did not appear in the list";
 
   // A click on the icon connects; the client area then shows the desk's frame.
@@ -364,7 +328,8 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_TRUE(WaitFor([&] {
     differ = DifferentPixels(Screenshot(), DeskFrame());
     return differ == 0;
-  })) << differ << " pixels differ from the desk's frame after its return";
+  })) << differ
+      << " pixels differ from the desk's frame after its return";
   Click(50, 26 + 60);
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;
@@ -406,7 +371,7 @@ TEST_F(DeskwandE2E, TypedAddressConnectsToADeskNoHeartbeatAnnounces) {
                     env_, false, dir_ + "/deskwand.out");
   ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
   // Without a window manager the keyboard goes where the pointer is.
-  Tool({"xdotool", "mousemove", std::to_string(winX_ + 120), std::to_string(winY_ + 10)});
+  Tool({"xdotool", "mousemove", std::to_string(window_.x + 120), std::to_string(window_.y + 10)});
   Tool({"xdotool", "key", "ctrl+l"});
   ASSERT_TRUE(WaitFor([&] {
     return !Tool({"xdotool", "search", "--name", "^Connect to address$"}).empty();
@@ -418,7 +383,8 @@ TEST_F(DeskwandE2E, TypedAddressConnectsToADeskNoHeartbeatAnnounces) {
   EXPECT_TRUE(WaitFor([&] {
     differ = DifferentPixels(Screenshot(), DeskFrame());
     return differ == 0;
-  })) << differ << " pixels differ from the desk's frame";
+  })) << differ
+      << " pixels differ from the desk's frame";
 }
 
 // A desk that comes back on another address (a new lease) with its host
@@ -452,7 +418,8 @@ TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
   EXPECT_TRUE(WaitFor([&] {
     differ = DifferentPixels(Screenshot(), DeskFrame(moved));
     return differ == 0;
-  })) << differ << " pixels differ from the moved desk's frame";
+  })) << differ
+      << " pixels differ from the moved desk's frame";
   moved.Stop();
 }
 
