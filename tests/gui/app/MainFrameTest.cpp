@@ -8,20 +8,19 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -29,19 +28,20 @@
 #include <memory>
 #include <thread>
 
+#include "app/qt/CHandheldApp.h"
+#include "app/qt/CMainFrame.h"
 #include "desk-sim/SimulatedDesk.h"
+#include "discovery/Heartbeat.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
-#include "discovery/Heartbeat.h"
 #include "platform/Text.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
+#include "platform/qt/testing/SpinUntil.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
-#include "app/qt/CHandheldApp.h"
-#include "app/qt/CMainFrame.h"
 #include "store/RecentAddresses.h"
 #include "store/SettingsStore.h"
 
@@ -58,12 +58,7 @@ uint32_t Ip(const char* text) {
   return a;
 }
 
-bool SpinUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testing::SpinUntil;
 
 class AppTest : public ::testing::Test {
  protected:
@@ -454,13 +449,15 @@ TEST_F(AppTest, NoLostConnectionDialogOverTheBoxTellingTheSameLoss) {
   ASSERT_TRUE(Start());
   frame().show();
   std::vector<int> results;
-  prompter.onAsk([&](const Prompt&) { results.push_back(frame().runLostConnection(Ip("127.0.5.9"))); });
+  prompter.onAsk(
+      [&](const Prompt&) { results.push_back(frame().runLostConnection(Ip("127.0.5.9"))); });
   Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_EQ(results, std::vector<int>{LostConnectionDialogs::kNotRun});
   // Once the box has gone, a later loss opens the dialog again.
   prompter.onAsk({});
-  QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(LostConnectionDialogs::kDeskBack); });
+  QTimer::singleShot(50, &frame(),
+                     [&] { frame().endLostConnection(LostConnectionDialogs::kDeskBack); });
   EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), LostConnectionDialogs::kDeskBack);
 }
 
@@ -523,10 +520,8 @@ TEST_F(AppTest, KeysReachTheDeskOnlyWhileItsScreenIsShown) {
     std::function<void()> open;
   };
   const Case cases[] = {
-      {"exit question cancelled", Qt::Key_Escape,
-       [&] { frame().logic().OnCommand(cmd::kOk); }},
-      {"version box closed", Qt::Key_Return,
-       [&] { frame().logic().OnCommand(cmd::kVersionInfo); }},
+      {"exit question cancelled", Qt::Key_Escape, [&] { frame().logic().OnCommand(cmd::kOk); }},
+      {"version box closed", Qt::Key_Return, [&] { frame().logic().OnCommand(cmd::kVersionInfo); }},
       {"Disconnect pop-up closed", Qt::Key_Escape,
        [&] {
          Hear("127.0.5.62");
@@ -671,8 +666,16 @@ TEST_F(AppTest, DeskScreenIsDrawnAgainAfterEachDialogOrBoxInFrontOfItGoes) {
          QTimer::singleShot(50, &box, [&] { box.accept(); });
          box.exec();
        }},
-      {"chat window", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kChat); }},
-      {"settings sheet", [&] { closeFrontDialog(); frame().logic().OnCommand(cmd::kSettings); }},
+      {"chat window",
+       [&] {
+         closeFrontDialog();
+         frame().logic().OnCommand(cmd::kChat);
+       }},
+      {"settings sheet",
+       [&] {
+         closeFrontDialog();
+         frame().logic().OnCommand(cmd::kSettings);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

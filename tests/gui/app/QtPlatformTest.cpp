@@ -4,12 +4,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QPainter>
-#include <QStyleOption>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -20,21 +19,16 @@
 #include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
-#include "platform/qt/testing/MainFace.h"
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
+#include "platform/qt/testing/MainFace.h"
+#include "platform/qt/testing/SpinUntil.h"
 
 namespace deskwand {
 namespace {
 
-// Runs the event loop until `done` holds, for at most five seconds.
-bool SpinUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testing::SpinUntil;
 
 TEST(QtMessageTarget, SendFromWorkerRunsOnUiThreadAndReturnsTheResult) {
   QtMessageTarget target;
@@ -161,11 +155,11 @@ TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
       ASSERT_NE(label, nullptr);
       EXPECT_GE(label->height(), label->heightForWidth(label->width()));
       EXPECT_EQ(label->font().pixelSize(), 11 * scale);
-      EXPECT_GE(box->button(box->standardButtons().testFlag(QMessageBox::Cancel)
-                                ? QMessageBox::Cancel
-                                : QMessageBox::No)
-                    ->height(),
-                box->fontMetrics().height());
+      EXPECT_GE(
+          box->button(box->standardButtons().testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                                           : QMessageBox::No)
+              ->height(),
+          box->fontMetrics().height());
     }
   }
 }
@@ -175,9 +169,12 @@ TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
 TEST(FaceStyle, ControlsOfADoubledFaceAreTwiceTheSize) {
   FaceStyle::Install();
   const QStyle::PixelMetric metrics[] = {
-      QStyle::PM_ExclusiveIndicatorWidth, QStyle::PM_IndicatorWidth,
-      QStyle::PM_SliderLength,            QStyle::PM_ScrollBarExtent,
-      QStyle::PM_TabBarScrollButtonWidth, QStyle::PM_MessageBoxIconSize,
+      QStyle::PM_ExclusiveIndicatorWidth,
+      QStyle::PM_IndicatorWidth,
+      QStyle::PM_SliderLength,
+      QStyle::PM_ScrollBarExtent,
+      QStyle::PM_TabBarScrollButtonWidth,
+      QStyle::PM_MessageBoxIconSize,
   };
   deskwand::testing::MainFace single(1);
   deskwand::testing::MainFace doubled(2);

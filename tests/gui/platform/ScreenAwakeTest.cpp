@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +26,7 @@
 #include "desk-sim/SimulatedDesk.h"
 #include "platform/Text.h"
 #include "platform/qt/ScreenAwake.h"
+#include "platform/qt/testing/SpinUntil.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -34,12 +34,7 @@
 namespace deskwand {
 namespace {
 
-bool SpinUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+using testing::SpinUntil;
 
 // A bus of the test's own: `dbus-daemon --session --print-address --nofork`,
 // ended with the object. `address` stays empty when the daemon is missing.
