@@ -18,6 +18,9 @@ class DeskConnectionControl {
   // Connects to the desk; quiet asks no questions about an existing connection.
   virtual void Connect(uint32_t deskAddressNetworkOrder, bool quiet) = 0;
   virtual void Disconnect() = 0;
+  // True once the send channel could not hand the desk its input within the
+  // delivery bound: the desk is to be treated as lost. UI thread.
+  virtual bool deliveryFailed() { return false; }
 };
 
 }  // namespace deskwand

@@ -42,6 +42,8 @@ struct FakeConnection : DeskConnectionControl {
   std::function<void(uint32_t)> onConnect;  // what the real Connect would report back
   std::optional<uint32_t> connectedDesk() override { return connected; }
   bool isReceiving() const override { return connected.has_value(); }
+  bool failedDelivery = false;
+  bool deliveryFailed() override { return failedDelivery; }
   void Connect(uint32_t address, bool quiet) override {
     log.calls.push_back("connect " + IpToText(address) + (quiet ? " quiet" : ""));
     connected = address;
