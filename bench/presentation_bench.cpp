@@ -29,7 +29,7 @@ void DrawScreenOn(benchmark::State& state, int scale) {
   NullWindow window;
   ScreenPainter painter(screenShown, deskFaceShown, image, &display, facts, view, window);
   for (auto _ : state) {
-    painter.DrawScreen();
+    painter.DrawScreen(0);
     display.takeChanged();
     benchmark::DoNotOptimize(display.bits());
     benchmark::ClobberMemory();

@@ -70,7 +70,17 @@ void MainFrameLogic::OnCreate() {
   UpdateShortcutButton();
 }
 
+bool MainFrameLogic::IsOutOfDate(const WindowMessage& message) const {
+  if (message.connection == 0) return false;
+  const uint64_t live = desk_.liveConnection();
+  // "Logged out" of an ended connection still holds until a newer one is up.
+  if (message.id == WM_LOGIN_STATE && message.wParam == 0) return live > message.connection;
+  return live != message.connection;
+}
+
 int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
+  // A connection's message that arrives after it ended must not act on the next one.
+  if (IsOutOfDate(message)) return 0;
   switch (message.id) {
     case WM_DESK_HEARD:
       view_.OnDeskHeard(message);

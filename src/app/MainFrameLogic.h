@@ -9,18 +9,18 @@
 // messages handed to OnMessage by the main window's MessageTarget).
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "chat/ChatState.h"
 #include "desk/DeskLink.h"
 #include "desk/DeviceFacts.h"
 #include "desk/InputForwarder.h"
+#include "platform/InputPanel.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/WindowMessages.h"
-#include "platform/InputPanel.h"
 #include "store/SettingsStore.h"
 
 namespace deskwand {
@@ -101,7 +101,7 @@ class MainFrameView {
 class MainFrameServices : public SettingWriter {
  public:
   virtual ~MainFrameServices() = default;
-  virtual void OnNetworkResume(uint32_t waits) = 0;               // WM_APP+6
+  virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_APP+6
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
   virtual void ReadCreationSettings() = 0;
@@ -128,6 +128,7 @@ class MainFrameLogic {
   // The window exists: toolbar states, settings, threads, shortcut picture.
   void OnCreate();
   // One window message (WM_APP+1 to +12 but +4, WM_CLOSE); returns its result.
+  // A message of a desk connection that is no longer the live one is dropped.
   int64_t OnMessage(const WindowMessage& message);
   void OnCommand(uint32_t command);
   void OnTimer(uint32_t timerId);
@@ -163,6 +164,7 @@ class MainFrameLogic {
   std::string VersionText();
 
  private:
+  bool IsOutOfDate(const WindowMessage& message) const;
   void SetLoginCommands(bool enabled);
   void SetResolutionIcon(uint64_t resolution);
   void RunDialogWithoutScreen(void (MainFrameView::*run)());

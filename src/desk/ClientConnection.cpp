@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "desk/ControlExchange.h"
 #include "desk/DeskText.h"
 #include "platform/ErrorBoxes.h"
 #include "platform/Text.h"
@@ -14,8 +13,14 @@ namespace deskwand {
 
 namespace {
 
-constexpr uint32_t kDisconnectPause = 10;  // ms for the receive thread to notice
-constexpr uint32_t kSwitchPause = 200;     // ms between Disconnect and what follows
+// Between a disconnect notice and what follows it, so the desk has dealt with
+// the one before the next request reaches it. On the errand thread.
+constexpr std::chrono::milliseconds kSwitchPause{200};
+// Between the receive channel's reset and the notice, for the desk's sake.
+constexpr std::chrono::milliseconds kDisconnectPause{10};
+// What may still finish the rest of a message the socket took only in part,
+// without the UI thread feeling it.
+constexpr std::chrono::milliseconds kSendRemainderBound{50};
 
 std::string Format(const char* format, const std::string& address, int number = 0) {
   char text[256];
@@ -49,12 +54,16 @@ ClientConnection::ClientConnection(MessageTarget& mainWindow, Prompter& prompter
       signal_(screenShown, mainWindow),
       presenter_(&signal_),
       receiveChannel_(std::make_shared<DeskChannel>()) {
-  // A desk that stops reading must not hold the UI thread for good.
-  sendChannel_.socket().setBound(config_.controlBound);
+  sendChannel_.socket().setBound(kSendRemainderBound);
 }
 
 ClientConnection::~ClientConnection() {
   StopReceiveLoops();
+  {
+    std::lock_guard lock(loopsLock_);
+    if (attempt_) attempt_->CutShort();
+  }
+  errands_.Finish(config_.quitBound);
   sendChannel_.Close();
 }
 
@@ -87,6 +96,10 @@ void ClientConnection::setHooks(ConnectHooks hooks) {
   hooks_ = std::move(hooks);
 }
 
+void ClientConnection::setBusyWait(BusyWait* wait) {
+  busy_ = wait ? wait : &sleepingWait_;
+}
+
 std::string ClientConnection::userName() {
   std::lock_guard lock(connectionLock());
   return userName_;
@@ -108,10 +121,20 @@ bool ClientConnection::isReceiving() const {
   return current_ != nullptr;
 }
 
+uint64_t ClientConnection::liveConnection() const {
+  std::lock_guard lock(loopsLock_);
+  return current_ ? current_->serial : 0;
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void ClientConnection::Connect(uint32_t desk, bool quiet) {
   ReapLoops();
+  {
+    // The face stays live during an attempt: a second tap starts nothing.
+    std::lock_guard lock(loopsLock_);
+    if (attempt_) return;
+  }
   if (isReceiving() && !quiet) {
     uint32_t current = sendChannel_.deskAddress();
     if (current == desk) return;
@@ -122,61 +145,34 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
       return;
     }
     Disconnect();
-    clock_.sleep(kSwitchPause);
+    errands_.Add([] { std::this_thread::sleep_for(kSwitchPause); });
   }
   // The retry question repeats the whole attempt until it succeeds or the user says No.
   for (;;) {
-    WaitCursor cursor(hooks_.waitCursor);
-    connectAbandoned_ = false;
-    if (!ControlRequest(desk, kConnectRequest)) return;
-
-    int error = 0;
-    uint16_t port = kSendPort;
-    auto receive = std::make_shared<DeskChannel>();
-    // A desk host gone since its admission drops our SYNs: each opening is
-    // bounded, and Disconnect on another thread ends it sooner.
-    receive->socket().setBound(config_.controlBound);
+    auto attempt = std::make_shared<ConnectAttempt>(desk, userName(), config_.controlBound,
+                                                    config_.sendBufferBytes);
     {
-      std::lock_guard lock(connectionLock());
-      connecting_ = receive;
+      WaitCursor cursor(hooks_.waitCursor);
+      WaitFor(attempt);
     }
-    if (!connectAbandoned_ && sendChannel_.ConnectChannel(desk, kSendPort)) {
-      if (config_.sendBufferBytes > 0) sendChannel_.socket().SetSendBuffer(config_.sendBufferBytes);
-      SendText(sendChannel_, userName());
-      // A desk that does not even take the name is no better than a closed port.
-      const bool nameTaken = !sendChannel_.timedOut();
-      if (nameTaken && !connectAbandoned_ && receive->ConnectChannel(desk, kReceivePort)) {
-        // Only the opening was bounded: the desk may stay silent for hours,
-        // and keep-alive finds a dead link.
-        receive->socket().setBound(std::nullopt);
-        receive->socket().SetKeepAlive(true);
-        {
-          std::lock_guard lock(connectionLock());
-          connecting_.reset();
-          std::ranges::fill(screen_.pixels(), uint16_t{0});
-          receiveChannel_ = receive;
-        }
-        if (!quiet) screenShown = 1;
-        if (hooks_.channelsOpen) hooks_.channelsOpen();
-        StartLoop(std::move(receive));
-        return;
+    if (attempt->wasCutShort()) {
+      // Cancelled, or ended by a Disconnect: a desk that admitted us hears we gave up.
+      if (attempt->control().admitted) {
+        MarkDesk(desk, false);
+        QueueNotice(desk, -1);
       }
-      error = nameTaken ? receive->lastError() : ETIMEDOUT;
-      port = nameTaken ? kReceivePort : kSendPort;
-      // No half-open connection: without a receive loop the send channel is useless.
-      std::lock_guard lock(connectionLock());
-      sendChannel_.Close();
-    } else {
-      error = sendChannel_.lastError();
+      return;
     }
-    if (!connectAbandoned_) ReportFailure({desk, port, FailureKindOf(error), error, {}});
-    {
-      std::lock_guard lock(connectionLock());
-      connecting_.reset();
+    if (!TellControlOutcome(desk, kConnectRequest, attempt->control())) return;
+    if (attempt->opened()) {
+      Install(*attempt, quiet);
+      return;
     }
-
-    ControlRequest(desk, kDisconnectNotice);
-    if (quiet || connectAbandoned_) return;
+    const int error = attempt->failedError();
+    ReportFailure({desk, attempt->failedPort(), FailureKindOf(error), error, {}});
+    MarkDesk(desk, false);
+    QueueNotice(desk, -1);
+    if (quiet) return;
     std::string question =
         Format("Connection to %s failed (errno. %d). Try again?", IpToText(desk), error);
     if (prompter_.ask({question, "Connect", Buttons::YesNo, Icon::None,
@@ -187,49 +183,94 @@ void ClientConnection::Connect(uint32_t desk, bool quiet) {
   }
 }
 
+void ClientConnection::WaitFor(const std::shared_ptr<ConnectAttempt>& attempt) {
+  {
+    std::lock_guard lock(loopsLock_);
+    attempt_ = attempt;
+  }
+  errands_.Add([attempt] { attempt->Run(); }, [attempt] { attempt->CutShort(); });
+  busy_->wait(
+      Format("Connecting to %s...", IpToText(attempt->desk())), [&] { return attempt->done(); },
+      [&] { attempt->CutShort(); });
+  std::lock_guard lock(loopsLock_);
+  if (attempt_ == attempt) attempt_.reset();
+}
+
+void ClientConnection::Install(ConnectAttempt& attempt, bool quiet) {
+  const uint32_t desk = attempt.desk();
+  deliveryFailed_ = false;
+  sendChannel_.Adopt(attempt.TakeSendHandle(), desk);
+  auto receive = attempt.receiveChannel();
+  {
+    std::lock_guard lock(connectionLock());
+    std::ranges::fill(screen_.pixels(), uint16_t{0});
+    receiveChannel_ = receive;
+  }
+  if (!quiet) screenShown = 1;
+  if (hooks_.channelsOpen) hooks_.channelsOpen();
+  StartLoop(std::move(receive));
+}
+
 void ClientConnection::Disconnect() {
   DisconnectLoop(nullptr);
 }
 
 void ClientConnection::DisconnectLoop(ReceiveLoop* caller) {
   ReceiveLoop* loop = nullptr;
+  std::shared_ptr<ConnectAttempt> attempt;
   {
     std::lock_guard lock(loopsLock_);
     // A loop that ends after a newer connection began leaves that one alone.
     if (caller && current_ != caller) return;
     loop = current_;
     if (loop) loop->stopReceiving = 1;
-    // Under loopsLock_, so a Connect on another thread either sees it before
-    // it starts its loop or has started it as current_ above.
-    connectAbandoned_ = true;
+    attempt = attempt_;
   }
+  if (attempt) attempt->CutShort();
   uint32_t shown = screenShown.exchange(0);
+  uint32_t desk = kNoDesk;
+  int sendHandle = -1;
   {
     std::lock_guard lock(connectionLock());
     if (receiveChannel_->isOpen()) receiveChannel_->Close();
-    // Wakes a Connect of another thread that waits for a channel to open.
-    if (connecting_) connecting_->Close();
-    if (!sendChannel_.isOpen()) sendChannel_.Close();
-  }
-  clock_.sleep(kDisconnectPause);
-  const uint32_t desk = sendChannel_.deskAddress();
-  if (sendChannel_.isOpen() && desk != kNoDesk) {
-    // Outside the lock: the notice sends WM_DESK_LINK and waits for the main window.
-    ControlRequest(desk, kDisconnectNotice);
-    std::lock_guard lock(connectionLock());
-    sendChannel_.Close();
-  }
-  {
-    std::lock_guard lock(connectionLock());
+    desk = sendChannel_.deskAddress();
+    // Input the desk has not acknowledged must never arrive later: such a
+    // channel is reset now; else it stays up until the notice is done.
+    if (deliveryFailed_ || sendChannel_.socket().Unacknowledged() > 0) {
+      sendChannel_.Close();
+    } else {
+      sendHandle = sendChannel_.Detach();
+    }
     screenShown = shown;
+  }
+  if (desk != kNoDesk) {
+    MarkDesk(desk, false, caller == nullptr);
+    QueueNotice(desk, sendHandle);
   }
   {
     std::lock_guard lock(loopsLock_);
     if (current_ == loop) current_ = nullptr;
   }
   loggedIn = 0;
-  mainWindow_.post({WM_LOGIN_STATE, 0, 0, {}});
+  mainWindow_.post({WM_LOGIN_STATE, 0, 0, {}, loop ? loop->serial : 0});
   if (!caller) ReapLoops();
+}
+
+void ClientConnection::QueueNotice(uint32_t desk, int sendHandle) {
+  auto exchange = std::make_shared<ControlExchange>(config_.controlBound);
+  auto send = std::make_shared<DeskChannel>();
+  if (sendHandle >= 0) send->Adopt(sendHandle, desk);
+  // The desk sees its receive channel reset, the notice, then the send channel reset.
+  errands_.Add(
+      [exchange, send, desk] {
+        std::this_thread::sleep_for(kDisconnectPause);
+        exchange->Run(desk, kDisconnectNotice);
+        send->Close();
+      },
+      [exchange, send] {
+        exchange->Abort();
+        send->Close();
+      });
 }
 
 bool ClientConnection::IsConnected(bool showMessage) {
@@ -240,7 +281,7 @@ bool ClientConnection::IsConnected(bool showMessage) {
 
 void ClientConnection::DisconnectCommand() {
   Disconnect();
-  clock_.sleep(kSwitchPause);
+  errands_.Add([] { std::this_thread::sleep_for(kSwitchPause); });
 }
 
 void ClientConnection::StartLoop(std::shared_ptr<DeskChannel> receiveChannel) {
@@ -248,14 +289,16 @@ void ClientConnection::StartLoop(std::shared_ptr<DeskChannel> receiveChannel) {
   loop->channel = std::move(receiveChannel);
   ReceiveLoop* raw = loop.get();
   std::lock_guard lock(loopsLock_);
-  // Disconnected from another thread meanwhile, which closed the channel.
-  if (connectAbandoned_) return;
   if (current_) {
     current_->stopReceiving = 1;
     if (current_->channel != raw->channel) current_->channel->Close();
   }
+  raw->serial = ++lastSerial_;
   current_ = raw;
   loops_.push_back(std::move(loop));
+  // A fresh connection is not logged in, whatever an ended one said last.
+  loggedIn = 0;
+  mainWindow_.post({WM_LOGIN_STATE, 0, 0, {}, raw->serial});
   raw->thread = std::thread([this, raw] {
     RcvMessageGuarded(*raw);
     raw->finished = true;
@@ -291,9 +334,37 @@ void ClientConnection::Tell(const std::string& text, const char* caption) {
   prompter_.ask({text, caption, Buttons::Ok, Icon::None, prompter_.errorBoxOwner()});
 }
 
+void ClientConnection::MarkDesk(uint32_t desk, bool connected, bool onUiThread) {
+  WindowMessage mark{WM_DESK_LINK, desk, connected ? 1 : 0, {}};
+  if (onUiThread) {
+    mainWindow_.send(std::move(mark));
+  } else {
+    mainWindow_.post(std::move(mark));
+  }
+}
+
 bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
-  ControlExchange exchange(mainWindow_, config_.controlBound);
-  const ControlOutcome outcome = exchange.Run(desk, code);
+  auto exchange = std::make_shared<ControlExchange>(config_.controlBound);
+  auto outcome = std::make_shared<ControlOutcome>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  errands_.Add(
+      [exchange, outcome, done, desk, code] {
+        *outcome = exchange->Run(desk, code);
+        *done = true;
+      },
+      [exchange] { exchange->Abort(); });
+  busy_->wait(
+      Format("Connecting to %s...", IpToText(desk)), [&] { return done->load(); },
+      [&] { exchange->Abort(); });
+  return TellControlOutcome(desk, code, *outcome);
+}
+
+bool ClientConnection::TellControlOutcome(uint32_t desk, int32_t code,
+                                          const ControlOutcome& outcome) {
+  if (outcome.admitted) MarkDesk(desk, true);
+  if (code != kConnectRequest && outcome.result != ControlResult::Unreachable) {
+    MarkDesk(desk, false);
+  }
   if (outcome.replyUnreadable) ShowErrorText(prompter_, "STRING");
   switch (outcome.result) {
     case ControlResult::Done:
@@ -314,6 +385,8 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
            "Connect");
       return false;
     case ControlResult::NoAnswer:
+      // The desk was marked as connected a moment ago; the attempt has failed.
+      if (outcome.admitted) MarkDesk(desk, false);
       // Only the user's own request is worth a word; a notice just ends.
       if (code != kConnectRequest) return false;
       ReportFailure({desk, kControlPort, ConnectFailure::Kind::NoAnswer, 0, {}});
@@ -325,65 +398,49 @@ bool ClientConnection::ControlRequest(uint32_t desk, int32_t code) {
 
 // ---------------------------------------------------------------- messages to the desk
 
-void ClientConnection::SendDroppable(const Bytes& message) {
-  // Pen and keys never make the UI wait: what the socket cannot take now is
-  // dropped. One system call when it can, as every pen move costs one.
-  WriteToDesk(message, true);
+void ClientConnection::WriteToDesk(const Bytes& message, bool mayDrop) {
+  // Given up already: nothing more is queued for this desk.
+  if (deliveryFailed_) return;
+  const int written = sendChannel_.WriteIfRoom(message.data(), int(message.size()));
+  if (written > 0 || (written == 0 && mayDrop)) return;
+  // No room for what must arrive, a torn message, or a broken channel.
+  if (sendChannel_.isOpen()) deliveryFailed_ = true;
 }
 
-void ClientConnection::WriteToDesk(const Bytes& message, bool dropWhenFull) {
-  // Lost already, the user being told (a box's own event loop may send more):
-  // no second wait for the same desk. The next opening clears it.
-  if (sendChannel_.timedOut()) return;
-  const uint32_t desk = sendChannel_.deskAddress();
-  const int size = int(message.size());
-  const int written = dropWhenFull ? sendChannel_.WriteIfRoom(message.data(), size)
-                                   : sendChannel_.Write(message.data(), size);
-  if (written >= 0) return;
-  // Other failures are left to the receive channel, which sees them too.
-  if (sendChannel_.timedOut() && desk != kNoDesk) LoseDesk(desk);
-}
-
-void ClientConnection::LoseDesk(uint32_t desk) {
-  {
-    std::lock_guard lock(loopsLock_);
-    // The loop found the end first (a loss or Thrown-out); it tells the user.
-    if (current_ && current_->stopReceiving.exchange(1) != 0) return;
-  }
-  // As the receive loop reports a loss: the user sees it, then the list, then
-  // the connection ends.
-  mainWindow_.send({WM_CONNECTION_LOST, desk, 0, {}});
-  Disconnect();
+bool ClientConnection::deliveryFailed() {
+  if (!sendChannel_.isOpen()) return false;
+  return deliveryFailed_ || sendChannel_.socket().GivenUp();
 }
 
 void ClientConnection::SendKey(uint16_t code, uint8_t kind) {
   if (!sendChannel_.isOpen()) return;
-  SendDroppable(BuildKeyMessage(code, kind));
+  WriteToDesk(BuildKeyMessage(code, kind), true);
 }
 
 void ClientConnection::SendPen(uint16_t x, uint16_t y, uint16_t action) {
   if (!sendChannel_.isOpen()) return;
-  SendDroppable(BuildPenMessage(x, y, action));
+  WriteToDesk(BuildPenMessage(x, y, action), true);
 }
 
 void ClientConnection::SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down) {
   if (!sendChannel_.isOpen()) return;
-  SendDroppable(BuildShortcutKeyMessage(virtualKey, modifierState, down));
+  WriteToDesk(BuildShortcutKeyMessage(virtualKey, modifierState, down), true);
 }
 
 void ClientConnection::SendCursorOption() {
   if (!sendChannel_.isOpen()) return;
-  SendDroppable(BuildCursorOptionMessage(uint8_t(cursorOption.load())));
+  WriteToDesk(BuildCursorOptionMessage(uint8_t(cursorOption.load())), true);
 }
 
 void ClientConnection::SendRefresh() {
   if (!sendChannel_.isOpen()) return;
-  SendDroppable(BuildRefreshMessage());
+  WriteToDesk(BuildRefreshMessage(), true);
 }
 
 void ClientConnection::SendButton(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
                                   uint8_t reserved) {
-  WriteToDesk(BuildButtonMessage(down, held, keyCode, repeat, reserved));
+  if (!sendChannel_.isOpen()) return;
+  WriteToDesk(BuildButtonMessage(down, held, keyCode, repeat, reserved), false);
 }
 
 }  // namespace deskwand

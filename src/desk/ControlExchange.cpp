@@ -2,7 +2,6 @@
 
 #include "desk/DeskProtocol.h"
 #include "desk/DeskText.h"
-#include "platform/WindowMessages.h"
 
 namespace deskwand {
 
@@ -17,8 +16,7 @@ ControlOutcome Ended(ControlResult result, int error = 0) {
 
 }  // namespace
 
-ControlExchange::ControlExchange(MessageTarget& mainWindow, std::chrono::milliseconds bound)
-    : mainWindow_(mainWindow) {
+ControlExchange::ControlExchange(std::chrono::milliseconds bound) {
   channel_.socket().setBound(bound);
 }
 
@@ -44,14 +42,11 @@ ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
     if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
     outcome.replyUnreadable = reply.lengthMissing;
   }
-  const bool admitted = code == kConnectRequest;
-  mainWindow_.send({WM_DESK_LINK, desk, admitted ? 1 : 0, {}});
+  outcome.admitted = code == kConnectRequest;
 
   uint8_t confirmation[4];
   if (channel_.Read(confirmation, 4) == 4) channel_.Write(confirmation, 4);
   if (channel_.timedOut()) {
-    // The desk was marked as connected a moment ago; the attempt has failed.
-    if (admitted) mainWindow_.send({WM_DESK_LINK, desk, 0, {}});
     outcome.result = ControlResult::NoAnswer;
     return outcome;
   }

@@ -1,18 +1,16 @@
 #pragma once
 // One exchange on a desk's control port: connect, send a control code, read
-// the reply to a connect request, mark the desk in the desks list (WM_DESK_LINK,
-// sent), echo the desk's confirmation. It tells the user nothing: the outcome
-// says what happened and the caller chooses the words.
+// the reply to a connect request, echo the desk's confirmation. It tells
+// nobody anything: the outcome says what happened (and whether the desk
+// admitted us, for the desks list's mark) and the caller chooses the words.
 //
-// Threads: runs on its caller's thread, the UI thread or the receive thread
-// ending a lost connection; that thread must hold no lock the main window
-// takes, as the mark waits for the main window. Owns its control channel.
+// Threads: Run on the connection's errand thread (tests: any one thread);
+// Abort from any thread. Owns its control channel.
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "desk/DeskChannel.h"
-#include "platform/MessageTarget.h"
 
 namespace deskwand {
 
@@ -30,22 +28,26 @@ struct ControlOutcome {
   int error = 0;  // Unreachable: errno of the connect
   // The reply's length never came; the exchange went on as without a reply.
   bool replyUnreadable = false;
+  // A connect request was admitted (the desks list marks the desk), even
+  // when the confirmation then never came (NoAnswer).
+  bool admitted = false;
 };
 
 class ControlExchange {
  public:
   // `bound` limits the connect and each read and write, so a desk that stops
   // answering cannot hold the caller for good.
-  ControlExchange(MessageTarget& mainWindow, std::chrono::milliseconds bound);
+  explicit ControlExchange(std::chrono::milliseconds bound);
   ControlExchange(const ControlExchange&) = delete;
   ControlExchange& operator=(const ControlExchange&) = delete;
 
   // Once per object. After a failure the control connection stays open until
   // the object goes, so the desk sees it close only after the user was told.
   ControlOutcome Run(uint32_t deskAddressNetworkOrder, int32_t code);
+  // Ends a Run under way on another thread soon (its waits fail).
+  void Abort() { channel_.Close(); }
 
  private:
-  MessageTarget& mainWindow_;
   DeskChannel channel_;
 };
 

@@ -45,6 +45,12 @@ void DeskChannel::Close() {
   socket_.Close();
 }
 
+int DeskChannel::Detach() {
+  open_ = false;
+  deskAddress_ = kNoDesk;
+  return socket_.Detach();
+}
+
 int DeskChannel::Read(void* buffer, int n) {
   int arrived = 0;
   return ReadInto(buffer, n, arrived);

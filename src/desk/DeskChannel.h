@@ -28,6 +28,10 @@ class DeskChannel final : public DeskStream {
   // Takes over an already connected handle (tests, fuzzing, a peer's socketpair).
   void Adopt(int handle, uint32_t deskAddressNetworkOrder);
   void Close();
+  // Leaves the channel closed and hands its connected handle to the caller
+  // (-1 when none), who owns it from then on: the connection lives on
+  // elsewhere, e.g. for one last notice before it is closed.
+  int Detach();
   // -1 when not open; else the socket's all-or-nothing transfer. Only one
   // thread reads a channel (what was read ahead is its own).
   int Read(void* buffer, int n) override;

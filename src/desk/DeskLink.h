@@ -30,6 +30,9 @@ class DeskLink {
   virtual std::string userName() = 0;
   // ClientConnection's connectionLock (the switch to the desks list takes it).
   virtual std::mutex& connectionLock() = 0;
+  // The number of the live connection (WindowMessage::connection of its
+  // messages); 0 when none. A message of another number is out of date.
+  virtual uint64_t liveConnection() const { return 0; }
 };
 
 }  // namespace deskwand

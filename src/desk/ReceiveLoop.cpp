@@ -41,30 +41,33 @@ class ClientConnection::Reactions final : public CommandHandler {
     if (sound == 1) c_.sounds_.play(Sound::Question);
     if (sound == 2) c_.sounds_.play(Sound::DefaultBeep);
   }
-  void Keyboard(uint8_t show) override { c_.mainWindow_.post({WM_INPUT_PANEL, show, 0, {}}); }
+  void Keyboard(uint8_t show) override { Post(WM_INPUT_PANEL, show); }
   void ScreenUpdate(std::span<const uint8_t> codeBytes) override { c_.screen_.Apply(codeBytes); }
-  void DrawScreen() override { c_.presenter_.load()->DrawScreen(); }
+  void DrawScreen() override { c_.presenter_.load()->DrawScreen(loop_.serial); }
   void ScreenFault(std::exception_ptr fault) override {
     c_.Fault("Terminating program: ClientConnection:\nReadScreen()", FaultCode(fault));
   }
   void LoggedIn(Login login) override {
     c_.loggedIn = 1;
-    c_.mainWindow_.post({WM_LOGIN_STATE, 1, 0, {}});
+    Post(WM_LOGIN_STATE, 1);
     c_.cursorOption = login.cursorOption;
     c_.setUserName(std::move(login.userName));
   }
-  void CursorResolution(uint8_t resolution) override {
-    c_.mainWindow_.post({WM_CURSOR_RESOLUTION, resolution, 0, {}});
-  }
+  void CursorResolution(uint8_t resolution) override { Post(WM_CURSOR_RESOLUTION, resolution); }
   // Ends the loop: the desk has ended the connection, and whatever it sends
   // after that must not pile up more messages for the user.
   void ThrownOut() override {
     if (loop_.stopReceiving.exchange(1) != 0) return;
     c_.screenShown = 0;
-    c_.mainWindow_.post({WM_THROWN_OUT, 0, 0, {}});
+    Post(WM_THROWN_OUT, 0);
   }
 
  private:
+  // Marked with the connection, so the main window drops it once that has ended.
+  void Post(uint32_t id, uint64_t wParam) {
+    c_.mainWindow_.post({id, wParam, 0, {}, loop_.serial});
+  }
+
   ClientConnection& c_;
   ReceiveLoop& loop_;
 };
@@ -99,7 +102,7 @@ void ClientConnection::RcvMessage(ReceiveLoop& loop) {
     // without its desk was closed by this side.
     if (loop.stopReceiving.exchange(1) != 0 || channel.deskAddress() == kNoDesk) continue;
     // Sent, not posted: the user sees the loss before anything is torn down.
-    mainWindow_.send({WM_CONNECTION_LOST, channel.deskAddress(), 0, {}});
+    mainWindow_.send({WM_CONNECTION_LOST, channel.deskAddress(), 0, {}, loop.serial});
     DisconnectLoop(&loop);
     return;
   }
@@ -117,6 +120,7 @@ void ClientConnection::RunReceiveLoopOn(int receiveHandle, uint32_t deskAddressN
   }
   {
     std::lock_guard lock(loopsLock_);
+    raw->serial = ++lastSerial_;
     current_ = raw;
     loops_.push_back(std::move(loop));
   }

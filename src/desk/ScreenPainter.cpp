@@ -98,15 +98,15 @@ ScreenPainter::ScreenPainter(const std::atomic<uint32_t>& screenShown,
       view_(view) {}
 
 void ScreenPainter::PaintScreen(bool updateRegionEmpty) {
-  if (!updateRegionEmpty) DrawScreen();
+  if (!updateRegionEmpty) DrawScreen(0);
 }
 
-void ScreenPainter::DrawScreen() {
+void ScreenPainter::DrawScreen(uint64_t connection) {
   if (screenShown_.load() == 0) return;
   // Sent before the lock is taken, so the UI thread can always handle it; and
   // only while the list may be visible, as the wait for the UI thread is the
   // dearest part of an update.
-  if (!deskFaceShown_.load()) mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}});
+  if (!deskFaceShown_.load()) mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}, connection});
 
   std::lock_guard lock(screen_.lock());
   // The switch to the desks list clears screenShown under this lock: once it

@@ -34,7 +34,7 @@ class ScreenPainter final : public ScreenPresenter {
                 const DeskScreen& screen, FrameBuffer* display, const DeviceFacts& facts,
                 const ViewGeometry& view, MessageTarget& mainWindow);
 
-  void DrawScreen() override;
+  void DrawScreen(uint64_t connection) override;
   // The main window's paint handler: draws when there is something to repaint.
   void PaintScreen(bool updateRegionEmpty);
 

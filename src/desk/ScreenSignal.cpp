@@ -4,9 +4,9 @@
 
 namespace deskwand {
 
-void ScreenSignal::DrawScreen() {
+void ScreenSignal::DrawScreen(uint64_t connection) {
   if (screenShown_.load() == 0) return;
-  mainWindow_.send({WM_SHOW_DESK_SCREEN, 0, 0, {}});
+  mainWindow_.send({WM_SHOW_DESK_SCREEN, 0, 0, {}, connection});
 }
 
 }  // namespace deskwand

@@ -14,7 +14,7 @@ class ScreenSignal final : public ScreenPresenter {
  public:
   ScreenSignal(const std::atomic<uint32_t>& screenShown, MessageTarget& mainWindow)
       : screenShown_(screenShown), mainWindow_(mainWindow) {}
-  void DrawScreen() override;
+  void DrawScreen(uint64_t connection) override;
 
  private:
   const std::atomic<uint32_t>& screenShown_;

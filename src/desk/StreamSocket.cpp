@@ -1,6 +1,7 @@
 #include "desk/StreamSocket.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -68,18 +69,24 @@ void StreamSocket::ApplyOptions(int fd) {
 }
 
 void StreamSocket::Close() {
+  const int fd = Detach();
+  if (fd == -1) return;
+  linger on{1, 0};  // reset at once instead of a graceful shutdown
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &on, sizeof on);
+  close(fd);
+}
+
+int StreamSocket::Detach() {
   std::lock_guard lock(handleLock_);
   int fd = handle_.exchange(-1);
-  if (fd == -1) return;
+  if (fd == -1) return -1;
   ++generation_;
   // Wake any thread waiting on this handle before the number can be reused.
   if (wakeFd_ >= 0) {
     uint64_t one = 1;
     (void)!write(wakeFd_, &one, sizeof one);
   }
-  linger on{1, 0};  // reset at once instead of a graceful shutdown
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &on, sizeof on);
-  close(fd);
+  return fd;
 }
 
 int StreamSocket::SetBlocking(bool blocking) {
@@ -111,6 +118,27 @@ void StreamSocket::SetKeepAlive(bool on) {
 void StreamSocket::SetSendBuffer(int bytes) {
   int fd = handle_;
   if (fd != -1) SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+void StreamSocket::SetUserTimeout(std::chrono::milliseconds timeout) {
+  int fd = handle_;
+  if (fd != -1) SetIntOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(timeout.count()));
+}
+
+int StreamSocket::Unacknowledged() const {
+  int fd = handle_;
+  int queued = 0;
+  if (fd == -1 || ioctl(fd, SIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+bool StreamSocket::GivenUp() const {
+  int fd = handle_;
+  if (fd == -1) return false;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  return info.tcpi_state == TCP_CLOSE;
 }
 
 int StreamSocket::ConnectTo(const sockaddr_in& address) {

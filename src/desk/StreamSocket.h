@@ -50,6 +50,17 @@ class StreamSocket {
   void SetKeepAlive(bool on);
   // SO_SNDBUF in bytes.
   void SetSendBuffer(int bytes);
+  // TCP_USER_TIMEOUT: the kernel gives the connection up, discarding what it
+  // still holds, once sent data has gone unacknowledged this long.
+  void SetUserTimeout(std::chrono::milliseconds timeout);
+  // Bytes written that the peer has not acknowledged yet (0 without a socket).
+  int Unacknowledged() const;
+  // True when the kernel has given the connection up (reset, or the user
+  // time-out expired): nothing written will arrive any more.
+  bool GivenUp() const;
+  // Hands the handle to the caller, who closes it; this object is left
+  // closed, and its pending waits end as after Close. -1 when none.
+  int Detach();
 
   // A bound on the connect and on every wait of SendAll/ReceiveAll; none by
   // default. When it expires the operation fails and timedOut() turns true.

@@ -25,12 +25,15 @@ inline constexpr uint32_t WM_SHOW_DESK_SCREEN = WM_APP + 11;
 inline constexpr uint32_t WM_CONNECTION_LOST = WM_APP + 12;  // desk address
 
 // One window message. `data` carries what the handheld passed by pointer
-// (the heartbeat copy of WM_DESK_HEARD); the receiver owns it.
+// (the heartbeat copy of WM_DESK_HEARD); the receiver owns it. `connection`
+// is the number of the desk connection whose thread sent it (0: none), so a
+// message that arrives after its connection ended can be told and dropped.
 struct WindowMessage {
   uint32_t id = 0;
   uint64_t wParam = 0;
   int64_t lParam = 0;
   std::vector<uint8_t> data;
+  uint64_t connection = 0;
 };
 
 }  // namespace deskwand

@@ -179,8 +179,8 @@ class RemoteCore final : MainFrameView,
 
  private:
   // --- ScreenPresenter: the painter, then a look at what it drew ---
-  void DrawScreen() override {
-    painter.DrawScreen();
+  void DrawScreen(uint64_t connection) override {
+    painter.DrawScreen(connection);
     ++draws;
     if (!DeskScreenShown()) return;
     const auto shown = desksim::ScreenImage::FromRgb565(Shown());

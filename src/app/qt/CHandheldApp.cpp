@@ -7,10 +7,14 @@
 #include <csignal>
 #include <cstdio>
 
-#include "chat/qt/CChatDlg.h"
 #include "app/ChatWindowCorePorts.h"
+#include "app/SettingsCorePorts.h"
+#include "app/qt/CMainFrame.h"
+#include "app/qt/CNetworkWaitDlg.h"
+#include "chat/qt/CChatDlg.h"
 #include "discovery/InitNetwork.h"
 #include "discovery/OwnAddress.h"
+#include "platform/VirtualKeys.h"
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/FaceStyle.h"
@@ -18,11 +22,7 @@
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/qt/CMainHelpSheet.h"
 #include "settings/qt/CSettingsSheet.h"
-#include "app/SettingsCorePorts.h"
-#include "app/qt/CMainFrame.h"
-#include "app/qt/CNetworkWaitDlg.h"
 #include "store/SettingsStore.h"
-#include "platform/VirtualKeys.h"
 #include "wakeup/WakeupEndpointPath.h"
 
 namespace deskwand {
@@ -65,6 +65,7 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
 }
 
 CHandheldApp::~CHandheldApp() {
+  exitSignals_.reset();
   qApp->removeEventFilter(this);
   if (frame_) {
     frame_->Close();
@@ -82,7 +83,16 @@ void CHandheldApp::OpenStore() {
 }
 
 bool CHandheldApp::InitInstance() {
-  return startUp_.InitInstance();
+  if (!startUp_.InitInstance()) return false;
+  exitSignals_ = std::make_unique<ExitSignals>([this](int) { Quit(); });
+  return true;
+}
+
+void CHandheldApp::Quit() {
+  // The window's way out first (it ends a connect under way), then every
+  // event loop, the nested ones of dialogs and boxes too.
+  if (frame_) frame_->Close();
+  QCoreApplication::exit(0);
 }
 
 CMainFrame* CHandheldApp::mainFrame() const {
@@ -99,7 +109,10 @@ bool CHandheldApp::InitSocketLayer() {
 bool CHandheldApp::InitNetwork() {
   connection_ =
       deskwand::InitNetwork(network_, *waitRunner_, target_, *prompter_, *sounds_, *clock_);
-  return connection_ != nullptr;
+  if (!connection_) return false;
+  busyWait_ = std::make_unique<QtBusyWait>(*prompter_);
+  connection_->setBusyWait(busyWait_.get());
+  return true;
 }
 
 DisplayProperties CHandheldApp::DisplayProps() {

@@ -17,30 +17,32 @@
 #include <optional>
 #include <string>
 
+#include "app/KeyPreTranslator.h"
+#include "app/KeyRouter.h"
+#include "app/MainFrameLogic.h"
+#include "app/StartUp.h"
 #include "chat/ChatState.h"
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindow.h"
 #include "desk/ClientConnection.h"
 #include "desk/DeviceFacts.h"
-#include "platform/KeyStates.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/HostLookup.h"
 #include "discovery/Network.h"
 #include "discovery/NetworkWaitRunner.h"
 #include "platform/Clock.h"
+#include "platform/KeyStates.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
+#include "platform/qt/ExitSignals.h"
+#include "platform/qt/QtBusyWait.h"
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/LearnSession.h"
-#include "app/KeyPreTranslator.h"
-#include "app/KeyRouter.h"
-#include "app/MainFrameLogic.h"
 #include "store/RegistryStore.h"
 #include "store/Settings.h"
-#include "app/StartUp.h"
 #include "wakeup/WakeupEndpoint.h"
 #include "wakeup/WakeupRegistration.h"
 
@@ -77,6 +79,10 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
 
   // Start-up in its order; false when the program is to end (its message shown).
   bool InitInstance();
+  // Ends the run as the exit command does, without its question: the main
+  // window goes (disconnect notice, settings), any dialog or box open is
+  // ended, and the event loop returns. SIGTERM, SIGHUP and SIGINT call it.
+  void Quit();
 
   CMainFrame* mainFrame() const;
   ClientConnection* connection() const { return connection_.get(); }
@@ -143,6 +149,8 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   ChatState chat_;
   QtMessageTarget target_;
   Network network_;
+  // Declared before the connection, which waits with it.
+  std::unique_ptr<QtBusyWait> busyWait_;
   std::unique_ptr<ClientConnection> connection_;
   std::unique_ptr<KeyPreTranslator> keys_;
   std::unique_ptr<KeyRouter> keyRouter_;
@@ -150,12 +158,13 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<FileWakeupRegistration> wakeupRegistration_;
   ChatDraft chatDraft_;
   LearningState learning_;
-  HeardMailbox heardMailbox_;  // shared by the heartbeat receiver and the desk table
+  HeardMailbox heardMailbox_;            // shared by the heartbeat receiver and the desk table
   HeartbeatCounters heartbeatCounters_;  // the heartbeat threads count, the main window reads
   std::unique_ptr<HeartbeatService> heartbeat_;
   std::unique_ptr<ChatTransport> chatTransport_;
   QPointer<CMainFrame> frame_;
   StartUp startUp_;
+  std::unique_ptr<ExitSignals> exitSignals_;
 };
 
 }  // namespace deskwand

@@ -5,11 +5,13 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,7 @@
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/CMainFrame.h"
 #include "desk-sim/SimulatedDesk.h"
+#include "desk/DeskProtocol.h"
 #include "discovery/Heartbeat.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
@@ -805,6 +808,84 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
 
 // While no desk is listed, or after a connection failed, the line under the
 // desks label says what the remote sees, and the list makes room for it.
+// A desk host that has gone: its control port drops our SYNs (a listener
+// whose accept queue is full does so on Linux), so a connect waits its bound.
+class SilentControlPort {
+ public:
+  explicit SilentControlPort(uint32_t addressNet) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kControlPort);
+    a.sin_addr.s_addr = addressNet;
+    int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ok_ = bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+          listen(listener_, 0) == 0 &&
+          connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~SilentControlPort() {
+    close(filler_);
+    close(listener_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool ok_ = false;
+};
+
+// Connecting to a desk that does not answer leaves the face alive: messages
+// are handled meanwhile, the wait says what it is doing, and its Cancel ends
+// the attempt without the "does not answer" box that the bound would bring.
+TEST_F(AppTest, ConnectingToASilentDeskKeepsTheFaceLiveAndCanBeCancelled) {
+  ASSERT_TRUE(Start());
+  SilentControlPort silent(Ip("127.0.5.40"));
+  ASSERT_TRUE(silent.ok());
+  DeskInfo desk;
+  desk.ipText = "127.0.5.41";
+  desk.ipAddress = Ip("127.0.5.41");
+  desk.deviceType = 1;
+  desk.versionNumber = 5800;
+  desk.displayVersion = 5800;
+  desk.state = kStatePresent;
+  desk.protocolNumber = 5500;
+  // What the user sees and does while Connect waits, seen from its own wait.
+  QString boxText;
+  bool heardMeanwhile = false;
+  bool posted = false;
+  QTimer user;
+  QElapsedTimer since;
+  since.start();
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    QMessageBox* busy = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QStringLiteral("busyWait") && w->isVisible())
+        busy = qobject_cast<QMessageBox*>(w);
+    if (!busy) return;
+    boxText = busy->text();
+    if (!posted) {
+      // A heartbeat posted now is handled while the attempt goes on.
+      app->mainTarget().post({WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk))});
+      posted = true;
+      return;
+    }
+    heardMeanwhile = heardMeanwhile || frame().desksList()->count() == 1;
+    if (heardMeanwhile || since.elapsed() > 2000) {
+      busy->button(QMessageBox::Cancel)->click();
+      user.stop();
+    }
+  });
+  user.start(10);
+  app->connection()->Connect(Ip("127.0.5.40"), false);
+  user.stop();
+  EXPECT_EQ(boxText, QStringLiteral("Connecting to 127.0.5.40..."));
+  EXPECT_TRUE(heardMeanwhile);
+  EXPECT_FALSE(app->connection()->IsConnected(false));
+  // Cancelled before the bound: no word of a desk that does not answer.
+  EXPECT_TRUE(prompter.transcript().empty()) << LastText();
+}
+
 TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
   // Desks of tests running beside this one would be heard on the shared loopback.
   const std::string why = EnterNetworkOfOwn();

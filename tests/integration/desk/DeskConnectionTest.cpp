@@ -264,8 +264,16 @@ TEST_F(DeskConnection, DeskCommandsReachTheMainWindow) {
   EXPECT_EQ(connection->loggedIn, 1u);
   EXPECT_EQ(connection->cursorOption, 3u);
   EXPECT_EQ(connection->userName(), "Operator");
-  EXPECT_EQ(Messages(WM_LOGIN_STATE).at(0).wParam, 1u);
+  // A fresh connection starts logged out; then the desk's login.
+  ASSERT_EQ(Messages(WM_LOGIN_STATE).size(), 2u);
+  EXPECT_EQ(Messages(WM_LOGIN_STATE).at(0).wParam, 0u);
+  EXPECT_EQ(Messages(WM_LOGIN_STATE).at(1).wParam, 1u);
   EXPECT_EQ(Messages(WM_CURSOR_RESOLUTION).at(0).wParam, 8u);
+  // Every message of the loop names its connection.
+  const uint64_t live = connection->liveConnection();
+  EXPECT_NE(live, 0u);
+  for (uint32_t id : {WM_LOGIN_STATE, WM_CURSOR_RESOLUTION, WM_INPUT_PANEL})
+    for (const auto& m : Messages(id)) EXPECT_EQ(m.connection, live) << id;
   EXPECT_EQ(Messages(WM_INPUT_PANEL).at(0).wParam, 1u);
   EXPECT_EQ(Messages(WM_INPUT_PANEL).at(1).wParam, 0u);
   EXPECT_EQ(sounds.played(), std::vector<Sound>{Sound::Question});
@@ -388,7 +396,11 @@ namespace {
 // A desk that stops reading its send channel is a lost desk: pen moves are
 // dropped as ever, but a button waits only for the bound and then the
 // connection ends as a broken receive channel ends it.
-TEST_F(DeskConnection, DeskThatStopsReadingIsLost) {
+// A desk that stops taking input: pen moves that find no room are dropped,
+// a button that finds none gives the connection up without a wait, nothing
+// more is written, and the disconnect resets the channel at once so what
+// the desk never took can never reach it later.
+TEST_F(DeskConnection, DeskThatStopsReadingIsGivenUp) {
   DeskConfig config;
   config.readSendChannel = false;
   auto desk = StartDesk("127.0.9.1", config);
@@ -397,21 +409,17 @@ TEST_F(DeskConnection, DeskThatStopsReadingIsLost) {
   ASSERT_TRUE(desk->waitForEvent("send_channel_unread", 5s));
   for (int i = 0; i < 20000; ++i) connection->SendPen(1, 2, kPenMove);
   EXPECT_TRUE(connection->IsConnected(false)) << "pen moves that do not fit are dropped";
-  EXPECT_TRUE(Messages(WM_CONNECTION_LOST).empty());
+  EXPECT_FALSE(connection->deliveryFailed());
 
-  for (int i = 0; i < 5000 && connection->IsConnected(false); ++i) {
+  for (int i = 0; i < 5000 && !connection->deliveryFailed(); ++i) {
     connection->SendButton(0, 0, kButtonView, 0, 0);
   }
+  EXPECT_TRUE(connection->deliveryFailed());
+  connection->Disconnect();
   EXPECT_FALSE(connection->IsConnected(false));
   EXPECT_FALSE(connection->isReceiving());
-  auto lost = Messages(WM_CONNECTION_LOST);
-  ASSERT_EQ(lost.size(), 1u);
-  EXPECT_EQ(lost[0].wParam, desk->addressNet());
   EXPECT_TRUE(desk->waitForEvent("disconnect_notice", 5s));
-  target.pumpFor(std::chrono::milliseconds(200));  // the ended loop reports nothing more
-  ASSERT_FALSE(Messages(WM_LOGIN_STATE).empty());
-  EXPECT_EQ(Messages(WM_LOGIN_STATE).back().wParam, 0u);
-  EXPECT_EQ(Messages(WM_CONNECTION_LOST).size(), 1u);
+  EXPECT_TRUE(Messages(WM_CONNECTION_LOST).empty());
   EXPECT_TRUE(prompter.transcript().empty());
 }
 
@@ -455,10 +463,10 @@ namespace {
 class SlowPresenter final : public ScreenPresenter {
  public:
   explicit SlowPresenter(ScreenPresenter& inner) : inner_(inner) {}
-  void DrawScreen() override {
+  void DrawScreen(uint64_t connection) override {
     drawing = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    inner_.DrawScreen();
+    inner_.DrawScreen(connection);
   }
   std::atomic<bool> drawing{false};
 

@@ -258,6 +258,41 @@ TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheListOnce) {
   EXPECT_EQ(screenShown.load(), 0u);
 }
 
+// A connection's message that arrives after the connection ended acts on
+// nothing: the user has connected elsewhere (live 8) or not at all (live 0).
+// Its "logged out" still counts until a newer connection is up.
+TEST_F(MainFrameFixture, MessagesOfAnEndedConnectionAreDropped) {
+  struct Case {
+    uint64_t live;
+    uint32_t id;
+    uint64_t wParam;
+    uint64_t from;
+    bool acts;
+  };
+  const Case cases[] = {
+      {8, WM_THROWN_OUT, 0, 7, false},        {8, WM_THROWN_OUT, 0, 8, true},
+      {0, WM_THROWN_OUT, 0, 7, false},        {8, WM_CONNECTION_LOST, 0x0100007F, 7, false},
+      {8, WM_LOGIN_STATE, 1, 7, false},       {8, WM_LOGIN_STATE, 0, 7, false},
+      {0, WM_LOGIN_STATE, 0, 7, true},        {7, WM_LOGIN_STATE, 0, 7, true},
+      {8, WM_INPUT_PANEL, 1, 7, false},       {8, WM_INPUT_PANEL, 1, 0, true},
+      {8, WM_CURSOR_RESOLUTION, 5, 7, false},
+  };
+  for (const Case& c : cases) {
+    panel.shown = false;
+    desk.connected = true;
+    desk.live = c.live;
+    frame.OnCreate();
+    frame.OnMessage(WindowMessage{WM_LOGIN_STATE, 1, 0, {}});
+    const ToolbarState before = view.toolbar;
+    const size_t told = prompter.texts().size();
+    frame.OnMessage(WindowMessage{c.id, c.wParam, 0, {}, c.from});
+    const bool acted = prompter.texts().size() != told || panel.shown ||
+                       before.isEnabled(cmd::kViews) != view.toolbar.isEnabled(cmd::kViews) ||
+                       before.resolutionIcon != view.toolbar.resolutionIcon;
+    EXPECT_EQ(acted, c.acts) << std::hex << c.id << " from " << c.from << " live " << c.live;
+  }
+}
+
 TEST_F(MainFrameFixture, ConnectionLostTellsTheAddressAndShowsTheList) {
   screenShown = 1;
   deskFaceShown = true;
@@ -289,7 +324,7 @@ TEST_F(MainFrameFixture, ScreenUpdatesAskToHideTheListOnlyWhileItMayBeVisible) {
   auto drawOnReceiveThread = [&] {
     std::atomic<bool> drawn{false};
     std::thread receiveThread([&] {
-      painter.DrawScreen();
+      painter.DrawScreen(0);
       drawn = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -203,20 +203,20 @@ TEST_F(ControlRequest, StallAfterAdmissionTakesTheMarkBack) {
 TEST_F(ControlRequest, OutcomeSaysWhatHappened) {
   Listener refusing("127.0.1.40", kControlPort);
   auto desk = PlayDesk(refusing, {2, 0, 0, 0, 0xE9, '!'}, false);
-  ControlOutcome refused = ControlExchange(target, 300ms).Run(Ip("127.0.1.40"), kConnectRequest);
+  ControlOutcome refused = ControlExchange(300ms).Run(Ip("127.0.1.40"), kConnectRequest);
   desk.get();
   EXPECT_EQ(refused.result, ControlResult::Refused);
   EXPECT_EQ(refused.reply, "\xE9!") << "8-bit, as the desk sent it";
 
   Listener hangingUp("127.0.1.41", kControlPort);
   desk = PlayDesk(hangingUp, {}, false);
-  ControlOutcome unreadable = ControlExchange(target, 300ms).Run(Ip("127.0.1.41"), kConnectRequest);
+  ControlOutcome unreadable = ControlExchange(300ms).Run(Ip("127.0.1.41"), kConnectRequest);
   desk.get();
   EXPECT_EQ(unreadable.result, ControlResult::Done);
   EXPECT_TRUE(unreadable.replyUnreadable);
 
   ControlOutcome unreachable =
-      ControlExchange(target, 300ms).Run(Ip("127.0.1.42"), kDisconnectNotice);
+      ControlExchange(300ms).Run(Ip("127.0.1.42"), kDisconnectNotice);
   EXPECT_EQ(unreachable.result, ControlResult::Unreachable);
   EXPECT_EQ(unreachable.error, ECONNREFUSED);
   EXPECT_TRUE(prompter.transcript().empty());

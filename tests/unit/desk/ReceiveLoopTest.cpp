@@ -193,7 +193,7 @@ TEST_F(ReceiveLoop, DisconnectWhileIdleEndsSilently) {
 
 class ThrowingPresenter : public ScreenPresenter {
  public:
-  void DrawScreen() override { throw std::runtime_error("draw failed"); }
+  void DrawScreen(uint64_t) override { throw std::runtime_error("draw failed"); }
 };
 
 TEST_F(ReceiveLoop, FaultClosesTheProgram) {

@@ -69,8 +69,10 @@ class RecordingDeskLink final : public DeskLink {
   }
   std::string userName() override { return name; }
   std::mutex& connectionLock() override { return lock; }
+  uint64_t liveConnection() const override { return live; }
 
   std::mutex lock;
+  uint64_t live = 0;  // the live connection's number
 
  private:
   void Record(SentMessage message) {

@@ -81,7 +81,7 @@ TEST(ScreenPainterTest, WithScreenShownZeroNothingIsTouchedOrSent) {
   Painting p(DeviceFacts::ForScale(1));
   p.screenShown = 0;
   p.display.fill(0x1234);
-  p.painter().DrawScreen();
+  p.painter().DrawScreen(0);
   EXPECT_TRUE(p.target.handled().empty());
   EXPECT_EQ(p.target.pending(), 0u);
   for (int y = 0; y < 320; ++y)
@@ -93,8 +93,8 @@ TEST(ScreenPainterTest, GapiPathDrawsBelowTheNavigationBarAndSignalsTheView) {
   Painting p(Facts(4, 21, 240, 320));  // 4.21 with a 240 x 320 buffer: the GAPI path
   int changes = 0;
   p.display.setChangedCallback([&] { ++changes; });
-  p.painter().DrawScreen();
-  p.painter().DrawScreen();
+  p.painter().DrawScreen(0);
+  p.painter().DrawScreen(0);
   EXPECT_EQ(p.target.handledIds(),
             (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN, WM_SHOW_DESK_SCREEN}));
   for (int y = 0; y < 26; ++y) ASSERT_EQ(p.display.displayPixel(5, y), 0) << y;
@@ -126,7 +126,7 @@ TEST_P(ForegroundTest, CoveredRowsAndColumnsStayUntouched) {
   for (const ForegroundCase& c : cases) {
     Painting p(GetParam());
     p.view.setForeground(c.rect);
-    p.painter().DrawScreen();
+    p.painter().DrawScreen(0);
     const int scale = p.display.layout() == FrameLayout::Portrait480x640 ? 2 : 1;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(AllPaths, ForegroundTest,
 TEST(ScreenPainterTest, RawPathDoublesEachPixelFromDisplayRow52) {
   Painting p(DeviceFacts::ForScale(2));
   ASSERT_EQ(p.display.layout(), FrameLayout::Portrait480x640);
-  p.painter().DrawScreen();
+  p.painter().DrawScreen(0);
   const uint16_t corner = ImagePixel(239, 267);
   EXPECT_EQ(p.display.displayPixel(478, 586), corner);
   EXPECT_EQ(p.display.displayPixel(479, 586), corner);
@@ -166,7 +166,7 @@ TEST(ScreenPainterTest, RawPathDoublesEachPixelFromDisplayRow52) {
 TEST(ScreenPainterTest, FixedAddressPathRunsTheViewAcrossLandscapeLines) {
   Painting p(Facts(4, 20, 240, 320, 1));
   ASSERT_EQ(p.display.layout(), FrameLayout::Landscape320x240);
-  p.painter().DrawScreen();
+  p.painter().DrawScreen(0);
   // View pixel (x, y) lies 640 bytes lower per x and 2 bytes higher per y.
   const uint8_t* bits = p.display.bits();
   const ptrdiff_t origin = 640 * 239 + 2 * 26;
@@ -180,7 +180,7 @@ TEST(ScreenPainterTest, FixedAddressPathRunsTheViewAcrossLandscapeLines) {
 TEST(ScreenPainterTest, ClientSizeLargerThanTheImageIsClamped) {
   Painting p(DeviceFacts::ForScale(1));
   p.view.setClientSize(1000, 1000);
-  p.painter().DrawScreen();
+  p.painter().DrawScreen(0);
   EXPECT_EQ(p.display.displayPixel(239, 293), ImagePixel(239, 267));
   EXPECT_EQ(p.display.displayPixel(0, 294), 0);
 }
@@ -189,7 +189,7 @@ TEST(ScreenPainterTest, NoDisplayAddressDrawsNothing) {
   Painting p(DeviceFacts::ForScale(1));
   ScreenPainter painter(p.screenShown, p.deskFaceShown, p.image, nullptr, p.facts, p.view,
                         p.target);
-  painter.DrawScreen();
+  painter.DrawScreen(0);
   EXPECT_EQ(p.target.handledIds(), (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN}));
 }
 
@@ -204,7 +204,7 @@ TEST(ScreenPainterTest, ShowDeskScreenIsSentBeforeTheLockIsTaken) {
     return int64_t{0};
   });
   ScreenPainter painter = p.painter();
-  std::thread receiveThread([&] { painter.DrawScreen(); });
+  std::thread receiveThread([&] { painter.DrawScreen(0); });
   EXPECT_TRUE(p.target.pumpFor(WM_SHOW_DESK_SCREEN));
   receiveThread.join();
   EXPECT_TRUE(lockFreeWhileHandled);
@@ -222,14 +222,14 @@ TEST(ScreenPainterTest, ShowDeskScreenIsSentOnlyWhileTheListMayBeVisible) {
   ScreenPainter painter = p.painter();
   for (int draw = 0; draw < 3; ++draw) {
     p.display.fill(0);
-    painter.DrawScreen();
+    painter.DrawScreen(0);
     EXPECT_EQ(p.display.displayPixel(0, 26), ImagePixel(0, 0)) << draw;
   }
   EXPECT_EQ(p.target.handledIds(), std::vector<uint32_t>{WM_SHOW_DESK_SCREEN});
 
   p.deskFaceShown = false;  // the desks list is shown again
-  painter.DrawScreen();
-  painter.DrawScreen();
+  painter.DrawScreen(0);
+  painter.DrawScreen(0);
   EXPECT_EQ(p.target.handledIds(),
             (std::vector<uint32_t>{WM_SHOW_DESK_SCREEN, WM_SHOW_DESK_SCREEN}));
 }
