@@ -199,6 +199,7 @@ void ClientConnection::WaitFor(const std::shared_ptr<ConnectAttempt>& attempt) {
 void ClientConnection::Install(ConnectAttempt& attempt, bool quiet) {
   const uint32_t desk = attempt.desk();
   deliveryFailed_ = false;
+  inputHeld_ = false;
   sendChannel_.Adopt(attempt.TakeSendHandle(), desk);
   auto receive = attempt.receiveChannel();
   {
@@ -399,8 +400,9 @@ bool ClientConnection::TellControlOutcome(uint32_t desk, int32_t code,
 // ---------------------------------------------------------------- messages to the desk
 
 void ClientConnection::WriteToDesk(const Bytes& message, bool mayDrop) {
-  // Given up already: nothing more is queued for this desk.
-  if (deliveryFailed_) return;
+  // Given up already, or held while the desk is silent: nothing is queued
+  // that could reach it late.
+  if (deliveryFailed_ || inputHeld_) return;
   const int written = sendChannel_.WriteIfRoom(message.data(), int(message.size()));
   if (written > 0 || (written == 0 && mayDrop)) return;
   // No room for what must arrive, a torn message, or a broken channel.

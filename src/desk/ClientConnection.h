@@ -118,6 +118,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // message found no room, a write failed, or the kernel gave the send
   // channel up (nothing acknowledged within kSendChannelUserTimeout).
   bool deliveryFailed() override;
+  void HoldInput(bool held) override { inputHeld_ = held; }
 
   // --- program-wide flags (plain words, read and written whole) ---
   std::atomic<uint32_t> loggedIn{0};
@@ -207,6 +208,8 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   std::string userName_;
   // Set when input could not be delivered; cleared by the next connection.
   std::atomic<bool> deliveryFailed_{false};
+  // Set while the desk is silent and the user is asked to wait.
+  std::atomic<bool> inputHeld_{false};
 
   // Receive loops: the current one and those that have ended but are not
   // yet joined; the attempt under way. Guarded by loopsLock_, which is never

@@ -21,6 +21,9 @@ class DeskConnectionControl {
   // True once the send channel could not hand the desk its input within the
   // delivery bound: the desk is to be treated as lost. UI thread.
   virtual bool deliveryFailed() { return false; }
+  // While held, no input of the user is written to the desk (it is dropped):
+  // the desk is silent and the user is being told. UI thread.
+  virtual void HoldInput(bool held) { (void)held; }
 };
 
 }  // namespace deskwand
