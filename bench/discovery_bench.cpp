@@ -53,8 +53,9 @@ struct Network {
   NoConnection connection;
   testing::GiveUpLostConnectionDialogs dialogs;
   testing::NullMainWindowActions window;
+  testing::DecliningPrompter prompter;
   std::atomic<bool> rejoin{false};
-  DeskTable table{{clock, list, connection, dialogs, window, rejoin}};
+  DeskTable table{{clock, list, connection, dialogs, window, prompter, rejoin}};
   std::vector<std::vector<uint8_t>> heartbeats;
 };
 
@@ -83,7 +84,7 @@ BENCHMARK(BM_OnDeskHeard)->Arg(10)->Arg(100)->Arg(DeskTable::kMaxDesks);
 // The ageing pass that follows each own heartbeat, nobody silent, N desks.
 void BM_AgeingPass(benchmark::State& state) {
   Network net(static_cast<int>(state.range(0)));
-  for (auto _ : state) net.table.OnHeartbeatSent();
+  for (auto _ : state) net.table.OnHeartbeatSent(false);
   state.counters["ns_per_desk"] =
       benchmark::Counter(double(state.iterations()) * double(state.range(0)),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -104,7 +105,7 @@ void BM_NetworkSecond(benchmark::State& state) {
       net.table.OnDeskHeard(*AcceptHeartbeat(net.heartbeats[next]));
       next = next + 1 == net.heartbeats.size() ? 0 : next + 1;
     }
-    net.table.OnHeartbeatSent();
+    net.table.OnHeartbeatSent(false);
   }
   state.counters["heartbeats"] = perSecond;
   state.counters["core_share"] = benchmark::Counter(

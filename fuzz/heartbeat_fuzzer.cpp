@@ -56,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Connection connection;
   static testing::GiveUpLostConnectionDialogs dialogs;
   static testing::NullMainWindowActions window;
+  static testing::DecliningPrompter prompter;
   static std::atomic<bool> rejoin{false};
-  static DeskTable table({clock, list, connection, dialogs, window, rejoin});
+  static DeskTable table({clock, list, connection, dialogs, window, prompter, rejoin});
 
   const auto shaped = Shape(data, size);
   const auto copy = AcceptHeartbeat(shaped);
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.OnDeskHeard(*copy);
   DeskTitle(*info);
   clock.advance(700);
-  table.OnHeartbeatSent();
+  // Now and then the own heartbeat fails: only the connected desk is aged then.
+  table.OnHeartbeatSent((data[0] & 1) != 0);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "discovery/HeartbeatService.h"
 #include "platform/Text.h"
 #include "platform/VirtualKeys.h"
 
@@ -86,7 +87,7 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
       view_.OnDeskHeard(message);
       break;
     case WM_HEARTBEAT_SENT:
-      view_.OnHeartbeatSent();
+      view_.OnHeartbeatSent(message.lParam == kHeartbeatSendFailed);
       break;
     case WM_DESK_LINK:
       view_.OnDeskLink(static_cast<uint32_t>(message.wParam), message.lParam != 0);

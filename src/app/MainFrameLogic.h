@@ -76,7 +76,7 @@ class MainFrameView {
  public:
   virtual ~MainFrameView() = default;
   virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_APP+1
-  virtual void OnHeartbeatSent() = 0;                             // WM_APP+2
+  virtual void OnHeartbeatSent(bool sendFailed) = 0;              // WM_APP+2, lParam 1: not sent
   virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_APP+3
   // Frees the entries of the desks list, last to first.
   virtual void EmptyDeskList() = 0;

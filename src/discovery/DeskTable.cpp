@@ -4,6 +4,7 @@
 
 #include "discovery/DeskTitle.h"
 #include "discovery/TableTime.h"
+#include "platform/Text.h"
 
 namespace deskwand {
 
@@ -17,6 +18,7 @@ std::optional<size_t> DeskTable::find(uint32_t address) const {
 }
 
 void DeskTable::removeAt(size_t index) {
+  std::erase(declined_, entries_[index].address);
   entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
   deps_.list.removed(index);
 }
@@ -53,6 +55,7 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
   const auto info = ReadDeskInfo(block);
   if (!info) return;
   std::optional<uint32_t> lostDesk;
+  bool askToFollowIt = false;
   {
     std::lock_guard guard(lock_);
     const auto index = find(info->ipAddress);
@@ -66,13 +69,14 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
         entry.title = std::move(title);
         deps_.list.titleChanged(*index, entry.title);
       }
+      askToFollowIt = mayHaveMoved(*info);
     } else if (index) {
       if (isConnectedDesk(info->ipAddress)) lostDesk = info->ipAddress;
       removeAt(*index);
       deps_.list.arrange();
     } else if (info->state == kStateLeaving0 || info->state == kStateLeaving2) {
-      const auto waiting = deps_.lostConnection.lostConnectionWaitsFor();
-      if (waiting && *waiting == info->ipAddress) {
+      if (awaited() == info->ipAddress) {
+        waitEnded_ = true;
         deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
     } else if (info->state == kStatePresent && entries_.size() < kMaxDesks) {
@@ -82,24 +86,58 @@ void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
       const size_t at = insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info),
                                       image, info->hostName, info->deviceType});
       deps_.list.repaint();
-      if (isAwaited(*info)) welcomeBack(info->ipAddress, at);
+      if (awaited() == info->ipAddress) {
+        welcomeBack(info->ipAddress, at);
+      } else {
+        askToFollowIt = mayHaveMoved(*info);
+      }
     }
+    if (askToFollowIt) asking_ = true;
   }
   if (lostDesk) {
     deps_.connection.Disconnect();
     deps_.mainWindow.connectionLost(*lostDesk);
   }
+  if (askToFollowIt) askToFollow(info->ipAddress, info->hostName);
 }
 
-// Whether the lost-connection dialog waits for this desk: its address, or,
-// when it moved (a new lease, a swapped network card), the same host name and
-// device type from another address. Lock held.
-bool DeskTable::isAwaited(const DeskInfo& info) {
-  const auto waiting = deps_.lostConnection.lostConnectionWaitsFor();
-  if (!waiting) return false;
-  if (*waiting == info.ipAddress) return true;
-  return lost_ && lost_->address == *waiting && !lost_->hostName.empty() &&
-         lost_->hostName == info.hostName && lost_->deviceType == info.deviceType;
+// The address that the lost-connection dialog waits for; none when no
+// dialog is open or the table has already ended it. Lock held.
+std::optional<uint32_t> DeskTable::awaited() {
+  if (waitEnded_) return std::nullopt;
+  return deps_.lostConnection.lostConnectionWaitsFor();
+}
+
+// Whether this listed desk, on another address, may be the one the
+// lost-connection dialog waits for (a new lease, a swapped network card): the
+// same host name and device type. Backups and emulations share those, so the
+// user is asked, once per entry, and never while a question is open. Lock held.
+bool DeskTable::mayHaveMoved(const DeskInfo& info) {
+  const auto waiting = awaited();
+  if (!waiting || *waiting == info.ipAddress || asking_) return false;
+  if (!lost_ || lost_->address != *waiting || lost_->hostName.empty()) return false;
+  if (lost_->hostName != info.hostName || lost_->deviceType != info.deviceType) return false;
+  return std::find(declined_.begin(), declined_.end(), info.ipAddress) == declined_.end();
+}
+
+// Asks whether to connect to the lost desk's namesake at `address`. The box
+// runs its own message loop, so the table may change meanwhile: the answer
+// counts only for a desk still listed and a dialog still waiting.
+void DeskTable::askToFollow(uint32_t address, const std::string& hostName) {
+  const std::string question =
+      "Desk " + WidenText(hostName) + " now answers at " + IpToText(address) + ". Connect there?";
+  const bool yes = deps_.prompter.ask({question, "Connect", Buttons::YesNo, Icon::None,
+                                       deps_.prompter.errorBoxOwner()}) == Answer::Yes;
+  std::lock_guard guard(lock_);
+  asking_ = false;
+  const auto index = find(address);
+  // Gone meanwhile: should it come back, its new entry is asked about afresh.
+  if (!index || !lost_ || awaited() != lost_->address) return;
+  if (yes) {
+    welcomeBack(address, *index);
+  } else {
+    declined_.push_back(address);
+  }
 }
 
 // The desk that the lost-connection dialog waits for is back: reconnect (or
@@ -113,32 +151,55 @@ void DeskTable::welcomeBack(uint32_t address, size_t index) {
     if (connected) deps_.connection.Disconnect();
     deps_.connection.Connect(address, true);
   }
+  waitEnded_ = true;
   deps_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
 }
 
-void DeskTable::OnHeartbeatSent() {
+void DeskTable::OnHeartbeatSent(bool sendFailed) {
   const uint32_t now = tableTime(deps_.clock);
   std::optional<DeskEntry> lostDesk;
   {
     std::lock_guard guard(lock_);
+    const auto connected = deps_.connection.connectedDesk();
+    // Input that cannot be handed over in time is not to drain later: the
+    // desk is lost, whatever its heartbeats say.
+    const bool undeliverable = connected && deps_.connection.deliveryFailed();
+    if (undeliverable) {
+      lostDesk.emplace();
+      lostDesk->address = *connected;
+    }
     bool removed = false;
     for (size_t i = entries_.size(); i-- > 0;) {
-      if (TableAge(now, entries_[i].lastHeard) <= kDeskSilenceLimit) continue;
-      if (isConnectedDesk(entries_[i].address)) lostDesk = entries_[i];
+      const bool isConnected = connected && entries_[i].address == *connected;
+      // Without an own heartbeat out, other desks' silence may be this
+      // remote's own link; the connected desk is given up all the same.
+      if (sendFailed && !isConnected) continue;
+      const bool silent = TableAge(now, entries_[i].lastHeard) > kDeskSilenceLimit;
+      // An undeliverable desk's entry goes too: its next heartbeat lists it
+      // afresh, which is what brings the reconnection.
+      if (!silent && !(isConnected && undeliverable)) continue;
+      if (isConnected) lostDesk = entries_[i];
       removeAt(i);
       removed = true;
     }
     if (removed) deps_.list.arrange();
   }
   if (!lostDesk || deps_.rejoinInProgress.load()) return;
+  // Nothing queued may reach a desk that is gone; should it come back while
+  // the dialog waits, it gets a fresh connection.
+  deps_.connection.Disconnect();
   {
     std::lock_guard guard(lock_);
     lost_ = lostDesk;
+    waitEnded_ = false;
+    declined_.clear();
   }
   const int result = deps_.lostConnection.runLostConnection(lostDesk->address);
   {
     std::lock_guard guard(lock_);
     lost_.reset();
+    waitEnded_ = false;
+    declined_.clear();
   }
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
     deps_.connection.Disconnect();

@@ -1,8 +1,9 @@
 #pragma once
 // The table of available desks, kept on the UI thread from the heartbeats the
-// receiver hands over (WM_DESK_HEARD) and aged on every heartbeat the
-// handheld sends (WM_HEARTBEAT_SENT). It tells the desks list what changed and
-// looks after the desk connection when its desk leaves or falls silent.
+// receiver hands over (WM_DESK_HEARD) and aged after each attempt of the
+// handheld to send its own (WM_HEARTBEAT_SENT). It tells the desks list what
+// changed and looks after the desk connection when its desk leaves, falls
+// silent or cannot be given its input.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "discovery/LostConnectionDialogs.h"
 #include "discovery/MainWindowActions.h"
 #include "platform/Clock.h"
+#include "platform/Prompter.h"
 
 namespace deskwand {
 
@@ -26,8 +28,8 @@ struct DeskEntry {
   uint32_t lastHeard = 0;  // tableTime of the last accepted heartbeat
   std::string title;       // DeskTitle of the latest record
   int image = 1;           // 0 connected, 1 not
-  // Who the desk says it is: a desk that comes back on another address is
-  // known by these.
+  // Who the desk says it is: by these a desk that comes back on another
+  // address may be recognised (the user decides whether it is the same).
   std::string hostName;
   int32_t deviceType = -1;
 
@@ -42,6 +44,8 @@ struct DeskTableDeps {
   DeskConnectionControl& connection;
   LostConnectionDialogs& lostConnection;
   MainWindowActions& mainWindow;
+  // Asks before the connection follows a desk to another address.
+  Prompter& prompter;
   const std::atomic<bool>& rejoinInProgress;
   // Where the receiver keeps the newest record of a desk whose message is
   // queued; none when the messages come from elsewhere (tests, tools).
@@ -63,9 +67,13 @@ class DeskTable {
   // WM_DESK_HEARD, UI thread: the 156-byte copy of an accepted heartbeat's
   // body; the desk's newest record from the mailbox takes its place.
   void OnDeskHeard(std::span<const uint8_t> block);
-  // WM_HEARTBEAT_SENT, UI thread: removes desks silent for more than 3 s; may
-  // run the lost-connection dialog (after releasing the lock).
-  void OnHeartbeatSent();
+  // WM_HEARTBEAT_SENT, UI thread, after each attempt to send the own
+  // heartbeat. Removes desks silent for more than 3 s; while the own
+  // heartbeat cannot be sent only the connected desk is looked at (the others
+  // may be silent because of this remote's own link). A connected desk that
+  // is silent or could not be given its input in time is lost: the connection
+  // ends and the lost-connection dialog runs (after releasing the lock).
+  void OnHeartbeatSent(bool sendFailed);
   // WM_DESK_LINK, UI thread: marks the entry of `address` connected or not.
   void OnDeskLink(uint32_t address, bool granted);
   // Teardown: forgets every entry.
@@ -82,7 +90,9 @@ class DeskTable {
   size_t insertSorted(DeskEntry entry);
   void setImage(size_t index, int image);
   bool isConnectedDesk(uint32_t address);
-  bool isAwaited(const DeskInfo& info);
+  std::optional<uint32_t> awaited();
+  bool mayHaveMoved(const DeskInfo& info);
+  void askToFollow(uint32_t address, const std::string& hostName);
   void welcomeBack(uint32_t address, size_t index);
 
   DeskTableDeps deps_;
@@ -90,6 +100,13 @@ class DeskTable {
   std::vector<DeskEntry> entries_;
   // The desk whose loss the lost-connection dialog is about, while it runs.
   std::optional<DeskEntry> lost_;
+  // Set once the table has ended that dialog: it may still be open beneath a
+  // message box, but waits for nobody.
+  bool waitEnded_ = false;
+  // While the dialog runs: a question whether to follow the lost desk is open,
+  // and the listed desks the user chose not to follow.
+  bool asking_ = false;
+  std::vector<uint32_t> declined_;
 };
 
 }  // namespace deskwand

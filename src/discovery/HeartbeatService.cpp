@@ -86,14 +86,24 @@ void HeartbeatService::HeartbeatSender() {
   const int s = OpenSenderSocket();
   if (s < 0) return;
   const std::vector<uint8_t> heartbeat = BuildHeartbeat(ownInfo_);
-  while (wait_.WaitSetWritable(s)) {
-    const ssize_t sent = sendto(s, heartbeat.data(), heartbeat.size(), 0,
-                                reinterpret_cast<const sockaddr*>(&group), sizeof group);
-    if (sent == static_cast<ssize_t>(heartbeat.size())) {
-      if (counters_) counters_->countSent();
-      mainWindow_.post({WM_HEARTBEAT_SENT, 0, 0, {}});
+  const auto period = std::chrono::milliseconds(kHeartbeatPeriodMs);
+  for (;;) {
+    // A link that is down may keep the socket from ever becoming writable
+    // again; the ageing pass must still come, so the wait is bounded.
+    const SocketWait::Writable writable = wait_.WaitSetWritable(s, period);
+    if (writable == SocketWait::Writable::Ended) break;
+    bool sent = false;
+    if (writable == SocketWait::Writable::Yes) {
+      sent = sendto(s, heartbeat.data(), heartbeat.size(), MSG_DONTWAIT,
+                    reinterpret_cast<const sockaddr*>(&group),
+                    sizeof group) == static_cast<ssize_t>(heartbeat.size());
     }
-    if (!wait_.Sleep(std::chrono::milliseconds(kHeartbeatPeriodMs))) break;
+    if (sent && counters_) counters_->countSent();
+    // Posted after every attempt: the connected desk's silence counts even
+    // when this remote cannot send.
+    mainWindow_.post({WM_HEARTBEAT_SENT, 0, sent ? 0 : kHeartbeatSendFailed, {}});
+    // A wait that timed out has already taken the period.
+    if (writable == SocketWait::Writable::Yes && !wait_.Sleep(period)) break;
   }
   close(s);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The two heartbeat threads: HeartbeatSender announces ownInfo every 900 ms
-// and posts WM_HEARTBEAT_SENT after each send; HeartbeatReceiver checks every
-// heartbeat of the group and posts the accepted ones as WM_DESK_HEARD, at
-// most one queued message per desk (the HeardMailbox keeps the newest).
+// and posts WM_HEARTBEAT_SENT after each attempt, sent or not (lParam says
+// which); HeartbeatReceiver checks every heartbeat of the group and posts the
+// accepted ones as WM_DESK_HEARD, at most one queued message per desk (the
+// HeardMailbox keeps the newest).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,9 @@
 #include "platform/Prompter.h"
 
 namespace deskwand {
+
+// lParam of WM_HEARTBEAT_SENT when the heartbeat could not be sent (0 when it went out).
+inline constexpr int64_t kHeartbeatSendFailed = 1;
 
 // The texts of the threads' set-up failures, shown with the error code.
 inline constexpr const char* kSenderSocketFailed = "Couldn't open socket\nfor heartbeat sender!";

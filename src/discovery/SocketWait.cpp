@@ -50,8 +50,15 @@ int SocketWait::wait(int socket, short events, int timeoutMs) {
   }
 }
 
-bool SocketWait::WaitSetWritable(int socket) {
-  return wait(socket, POLLOUT, -1) == 1;
+SocketWait::Writable SocketWait::WaitSetWritable(int socket, std::chrono::milliseconds timeout) {
+  switch (wait(socket, POLLOUT, static_cast<int>(timeout.count()))) {
+    case 1:
+      return Writable::Yes;
+    case 0:
+      return Writable::TimedOut;
+    default:
+      return Writable::Ended;
+  }
 }
 
 bool SocketWait::WaitSetReadable(int socket, std::chrono::milliseconds timeout) {

@@ -16,9 +16,10 @@ class SocketWait {
   // False when the pipe could not be made (the waits then fail at once).
   bool ok() const { return readEnd_ >= 0; }
 
-  // Waits without time-out until `socket` is writable: false once stopped or
-  // when the wait fails.
-  bool WaitSetWritable(int socket);
+  enum class Writable { Yes, TimedOut, Ended };
+  // Waits until `socket` is writable or `timeout` has passed; Ended once
+  // stopped or when the wait fails.
+  Writable WaitSetWritable(int socket, std::chrono::milliseconds timeout);
   // Waits until `socket` is readable: false on time-out, once stopped, or
   // when the wait fails.
   bool WaitSetReadable(int socket, std::chrono::milliseconds timeout);

@@ -169,7 +169,8 @@ class RemoteCore final : MainFrameView,
   InputForwarder input{connection, settings, connection.loggedIn, clock, sounds,
                        timers,     keys,     inputPanel};
   testing::FakeList list;
-  DeskTable table{{clock, list, connection, *this, *this, network.rejoinInProgress, &heard}};
+  DeskTable table{
+      {clock, list, connection, *this, *this, prompter, network.rejoinInProgress, &heard}};
   MainFrameLogic logic{*this,         *this,
                        connection,    input,
                        settings,      facts,
@@ -192,7 +193,7 @@ class RemoteCore final : MainFrameView,
 
   // --- MainFrameView: the face without widgets ---
   void OnDeskHeard(const WindowMessage& m) override { table.OnDeskHeard(m.data); }
-  void OnHeartbeatSent() override { table.OnHeartbeatSent(); }
+  void OnHeartbeatSent(bool sendFailed) override { table.OnHeartbeatSent(sendFailed); }
   void OnDeskLink(uint32_t address, bool connected) override {
     table.OnDeskLink(address, connected);
   }

@@ -109,9 +109,9 @@ class TwoHostsCore : public ::testing::Test {
   int frames_ = 0;
 };
 
-// Ten seconds without a link: the lost-connection dialog waits, the desk's
-// heartbeat returns and ends it, the connection goes on without a word, and
-// what the desk drew meanwhile reaches the screen.
+// Ten seconds without a link: the connection ends, the lost-connection dialog
+// waits, the desk's heartbeat returns and ends it, a fresh connection is made
+// without a word, and what the desk drew meanwhile reaches the screen.
 TEST_F(TwoHostsCore, LinkDownTenSecondsThenUp) {
   ConnectByTap();
   ASSERT_TRUE(MirrorExact());
@@ -137,7 +137,7 @@ TEST_F(TwoHostsCore, LinkDownTenSecondsThenUp) {
   EXPECT_TRUE(core->DeskScreenShown());
   EXPECT_TRUE(MirrorExact()) << "the picture drawn during the outage is not shown";
   EXPECT_EQ(Told(), "") << "a desk that comes back is taken back quietly";
-  EXPECT_EQ(CountInFile(Log(), "\"connect_request\""), 1u) << "the connection outlived the outage";
+  EXPECT_EQ(CountInFile(Log(), "\"connect_request\""), 2u) << "not connected afresh";
 }
 
 // A minute without a link: the user gives up waiting; the desk is listed

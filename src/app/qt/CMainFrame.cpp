@@ -257,9 +257,9 @@ bool CMainFrame::Create() {
   addAction(addressAction_);
   view_.setClientSize(kFaceWidth, kClientHeight);
 
-  deskTable_ =
-      std::make_unique<DeskTable>(DeskTableDeps{deps_.clock, *list_, deps_.connection, *this, *this,
-                                                deps_.rejoinInProgress, deps_.heardMailbox});
+  deskTable_ = std::make_unique<DeskTable>(
+      DeskTableDeps{deps_.clock, *list_, deps_.connection, *this, *this, deps_.prompter,
+                    deps_.rejoinInProgress, deps_.heardMailbox});
   // The desk screen reaches the window without the UI thread copying it: the
   // drawing thread marks the frame changed and the view repaints from it.
   // The callback is cleared before the view goes, and no drawing thread runs then.
@@ -424,8 +424,8 @@ void CMainFrame::OnDeskHeard(const WindowMessage& message) {
   deskTable_->OnDeskHeard(message.data);
 }
 
-void CMainFrame::OnHeartbeatSent() {
-  deskTable_->OnHeartbeatSent();
+void CMainFrame::OnHeartbeatSent(bool sendFailed) {
+  deskTable_->OnHeartbeatSent(sendFailed);
   if (!deps_.heartbeatCounters) return;
   if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
                               deskTable_->size()))

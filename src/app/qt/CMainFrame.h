@@ -108,7 +108,7 @@ class CMainFrame final : public QWidget,
 
   // --- MainFrameView ---
   void OnDeskHeard(const WindowMessage& message) override;
-  void OnHeartbeatSent() override;
+  void OnHeartbeatSent(bool sendFailed) override;
   void OnDeskLink(uint32_t address, bool connected) override;
   void EmptyDeskList() override;
   bool IsDeskListVisible() override;

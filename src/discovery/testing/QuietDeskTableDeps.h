@@ -1,6 +1,7 @@
 #pragma once
 // Collaborators of a DeskTable that do nothing, for code that drives the table
-// without a window (benchmarks, fuzzing): no list, no dialogs, no main window.
+// without a window (benchmarks, fuzzing): no list, no dialogs, no main window,
+// no questions answered Yes.
 #include <optional>
 
 #include "discovery/DeskTable.h"
@@ -27,6 +28,13 @@ struct NullMainWindowActions : MainWindowActions {
   void connectionLost(uint32_t) override {}
   void switchFaces() override {}
   void showDeskScreen() override {}
+};
+
+// Every question answered No.
+struct DecliningPrompter : Prompter {
+  Answer ask(const Prompt&) override { return Answer::No; }
+  WindowId errorBoxOwner() override { return kNoWindow; }
+  WindowId mainWindow() override { return kNoWindow; }
 };
 
 }  // namespace deskwand::testing

@@ -310,8 +310,9 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_LT(receiveReset, notice);
   EXPECT_LT(notice, sendReset);
 
-  // Connected again, the desk falls silent: the lost-connection dialog waits
-  // for it; its return ends the dialog and the connection, still open, goes on.
+  // Connected again, the desk falls silent: the connection to it ends and the
+  // lost-connection dialog waits for it; its return ends the dialog and brings
+  // a fresh connection.
   Click(60, 64);
   ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 2; })) << Log();
   desk_.Say("heartbeat off");
@@ -334,7 +335,8 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;
   })) << Log();
-  EXPECT_EQ(Count("\"receive_channel_closed\""), 1u) << Log();
+  EXPECT_EQ(Count("\"receive_channel_closed\""), 2u) << Log();
+  EXPECT_EQ(Count("\"receive_channel_open\""), 3u) << Log();
 }
 
 TEST_F(DeskwandE2E, HighResolutionShowsEachDeskPixelAsTwoByTwo) {
@@ -388,8 +390,8 @@ TEST_F(DeskwandE2E, TypedAddressConnectsToADeskNoHeartbeatAnnounces) {
 }
 
 // A desk that comes back on another address (a new lease) with its host
-// name and type is the desk the lost-connection dialog waits for: the remote
-// connects there and shows its screen.
+// name and type may be the desk the lost-connection dialog waits for: on the
+// user's Yes the remote connects there and shows its screen.
 TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
   constexpr const char* kMovedDesk = "127.0.5.2";
   desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--name", "STAGE", "--demo", "--quiet", "--log",
@@ -400,7 +402,7 @@ TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
                     env_, false, dir_ + "/deskwand.out");
   ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
   ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << Log();
-  // Its old address falls silent; the connection itself stays up.
+  // Its old address falls silent: the connection to it ends.
   desk_.Say("heartbeat off");
   ASSERT_TRUE(WaitFor([&] {
     return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();
@@ -408,6 +410,13 @@ TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
   Child moved({DESKSIM_BIN, "--address", kMovedDesk, "--name", "STAGE", "--demo", "--quiet",
                "--log", dir_ + "/moved.log"},
               env_, true);
+  std::string box;
+  ASSERT_TRUE(WaitFor([&] {
+    box = Tool({"xdotool", "search", "--name", "^Connect$"});
+    return !box.empty();
+  })) << "no question before following the desk";
+  EXPECT_EQ(Count("\"connect_request\"", "moved.log"), 0u) << "followed before the user's word";
+  Tool({"xdotool", "key", "--window", box.substr(0, box.find('\n')), "Return"});  // Yes
   ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"", "moved.log") == 1; }))
       << Log("moved.log");
   EXPECT_TRUE(WaitFor([&] {

@@ -34,7 +34,7 @@ class RecordingTimers final : public WindowTimers {
 class TitleView final : public MainFrameView {
  public:
   void OnDeskHeard(const WindowMessage&) override {}
-  void OnHeartbeatSent() override {}
+  void OnHeartbeatSent(bool) override {}
   void OnDeskLink(uint32_t, bool) override {}
   void EmptyDeskList() override {}
   bool IsDeskListVisible() override { return true; }

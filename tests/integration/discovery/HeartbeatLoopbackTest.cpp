@@ -42,7 +42,7 @@ class HeartbeatLoopback : public ::testing::Test {
     main.setHandler([this](const WindowMessage& m) -> int64_t {
       if (m.id == WM_HEARTBEAT_SENT) {
         ++sent;
-        rig.table.OnHeartbeatSent();
+        rig.table.OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
       } else if (m.id == WM_DESK_HEARD) {
         EXPECT_EQ(m.data.size(), kDeskHeardSize);
         const auto info = ReadDeskInfo(m.data);
@@ -209,15 +209,13 @@ TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
   rig.log.calls.clear();
   // The dialog's nested loop keeps handling messages until the desk is back.
   rig.dialogs.whileOpen = [&] {
-    rig.connection.Disconnect();  // the connection broke meanwhile
     pumpWhileAnnouncing(desk, TestDesk("127.0.3.13"),
                         [&] { return rig.dialogs.endedWith.has_value(); });
   };
   rig.clock.advance(3100);
-  ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 4; }, 10s));
-  EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.13", "disconnect", "connect 127.0.3.13 quiet", "end 3",
-                          "desk screen"));
+  ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 5; }, 10s));
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.13",
+                                         "connect 127.0.3.13 quiet", "end 3", "desk screen"));
   EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.13"));
   EXPECT_EQ(rig.list.items.at(0).image, 0);
 }
@@ -290,7 +288,7 @@ struct IsolatedHandheld {
         if (const auto info = ReadDeskInfo(m.data)) heardFrom.insert(info->ipAddress);
         rig.table.OnDeskHeard(m.data);
       } else if (m.id == WM_HEARTBEAT_SENT) {
-        rig.table.OnHeartbeatSent();
+        rig.table.OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
       }
       return 0;
     });
@@ -355,6 +353,42 @@ TEST(GroupSocket, ReceivesOnlyItsOwnGroup) {
   }
   close(receiver);
   EXPECT_EQ(received, std::vector<std::string>{"own group"});
+}
+
+// Every attempt to send the own heartbeat brings an ageing pass, a failed one
+// marked as such: while this remote cannot send, the connected desk's silence
+// must still be noticed. A socket refuses to send to port 0, so nothing
+// leaves the host in the failing case.
+TEST(HeartbeatSender, EveryAttemptBringsAnAgeingPass) {
+  struct Case {
+    const char* what;
+    GroupEndpoint endpoint;
+    int64_t lParam;
+  };
+  const Case cases[] = {{"sent", MakeGroupEndpoint("236.3.9.5", 16095), 0},
+                        {"refused", MakeGroupEndpoint("236.3.9.6", 0), kHeartbeatSendFailed}};
+  for (const Case& c : cases) {
+    testing::QueueMessageTarget main;
+    testing::ScriptedPrompter prompter;
+    const DeskInfo own = MakeOwnInfo(Ip("127.0.9.5"), "hand-send");
+    std::atomic<bool> networkStop{false};
+    HeardMailbox heard;
+    HeartbeatCounters counters;
+    HeartbeatService service(main, prompter, own, networkStop, heard, c.endpoint, &counters);
+    std::vector<int64_t> passes;
+    main.bindToCurrentThread();
+    main.setHandler([&](const WindowMessage& m) -> int64_t {
+      if (m.id == WM_HEARTBEAT_SENT) passes.push_back(m.lParam);
+      return 0;
+    });
+    service.StartHeartbeat();
+    EXPECT_TRUE(main.pumpUntil([&] { return passes.size() >= 2; }, 5s)) << c.what;
+    networkStop = true;
+    service.StopHeartbeat();
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), c.lParam), std::ssize(passes)) << c.what;
+    EXPECT_EQ(counters.read().sent > 0, c.lParam == 0) << c.what;
+    EXPECT_TRUE(prompter.transcript().empty()) << c.what;
+  }
 }
 
 TEST(HeartbeatFlood, UiWorkIsBoundedByDesksNotDatagrams) {

@@ -56,7 +56,7 @@ class SimulatedDesks : public ::testing::Test {
       switch (m.id) {
         case WM_HEARTBEAT_SENT:
           ++ageingPasses;
-          table().OnHeartbeatSent();
+          table().OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
           break;
         case WM_DESK_HEARD:
           if (const auto info = ReadDeskInfo(m.data); info && IsOurs(info->ipAddress)) {
@@ -133,16 +133,16 @@ TEST_F(SimulatedDesks, AppearInTheDeskTableAndGoAgain) {
   EXPECT_TRUE(rig.log.calls.empty());
 }
 
-// With the real desk connection: the connected desk falls silent while its
-// connection breaks, the lost-connection dialog waits, and its return brings
-// a quiet reconnection.
+// With the real desk connection: the connected desk falls silent, the
+// connection to it ends at once, the lost-connection dialog waits, and its
+// return brings a fresh, quiet connection.
 class SimulatedDeskConnection : public SimulatedDesks {
  protected:
   DeskTable& table() override { return realTable; }
 
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
-  DeskTable realTable{{rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow,
+  DeskTable realTable{{rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.prompter,
                        rig.rejoinInProgress, &rig.heard}};
 };
 
@@ -154,9 +154,8 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   ASSERT_EQ(rig.list.items.at(0).image, 0);
 
   rig.dialogs.whileOpen = [&] {
-    // The desk drops the connection while silent; the receive loop reports it.
-    desk->closeReceiveChannel();
-    ASSERT_TRUE(main.pumpUntil([&] { return !connection.connectedDesk(); }, 10s));
+    EXPECT_FALSE(connection.connectedDesk()) << "the lost desk's connection is still open";
+    EXPECT_TRUE(desk->waitForEvent("send_channel_closed", 5s));
     desk->clearEvents();
     desk->startHeartbeat();
     ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 10s));
@@ -165,9 +164,7 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   main.pumpFor(1s);
   rig.clock.advance(3100);
   ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 15s));
-  EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.24", "Lost connection to host 127.0.3.24.", "end 3",
-                          "desk screen"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.24", "end 3", "desk screen"));
   EXPECT_EQ(connection.connectedDeskAddress(), desk->addressNet());
   EXPECT_TRUE(desk->waitForEvent("send_channel_open", 5s));
   EXPECT_EQ(rig.list.items.at(0).image, 0);

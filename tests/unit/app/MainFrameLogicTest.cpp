@@ -6,12 +6,13 @@
 #include <thread>
 
 #include "../presentation/AppCoreFakes.h"
+#include "app/MainFrameLogic.h"
 #include "desk/ScreenPainter.h"
+#include "discovery/HeartbeatService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
-#include "app/MainFrameLogic.h"
 
 namespace deskwand {
 namespace {
@@ -30,7 +31,9 @@ struct RecordingView final : MainFrameView {
   void OnDeskHeard(const WindowMessage& m) override {
     journal.push_back("DeskHeard:" + std::to_string(m.data.size()));
   }
-  void OnHeartbeatSent() override { journal.push_back("HeartbeatSent"); }
+  void OnHeartbeatSent(bool sendFailed) override {
+    journal.push_back("HeartbeatSent:" + std::to_string(sendFailed));
+  }
   void OnDeskLink(uint32_t address, bool connected) override {
     journal.push_back("DeskLink:" + std::to_string(address) + ":" + std::to_string(connected));
   }
@@ -230,6 +233,7 @@ TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
   WindowMessage heard{WM_DESK_HEARD, 0, 3, std::vector<uint8_t>(156)};
   frame.OnMessage(heard);
   Message(WM_HEARTBEAT_SENT);
+  Message(WM_HEARTBEAT_SENT, 0, kHeartbeatSendFailed);
   Message(WM_DESK_LINK, 0x0200007F, 1);
   Message(WM_NETWORK_RESUME, 20);
   Message(WM_INPUT_PANEL, 1);
@@ -243,9 +247,10 @@ TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
   Message(WM_SHOW_DESK_SCREEN);
   Message(WM_SCROLL_LIST, 0x26);  // the desk screen is shown: nothing
   Message(WM_CLOSE);
-  EXPECT_EQ(journal, (std::vector<std::string>{"DeskHeard:156", "HeartbeatSent",
-                                               "DeskLink:33554559:1", "NetworkResume:20",
-                                               "ScrollUp", "ScrollDown", "HideDeskList", "Close"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"DeskHeard:156", "HeartbeatSent:0", "HeartbeatSent:1",
+                                      "DeskLink:33554559:1", "NetworkResume:20", "ScrollUp",
+                                      "ScrollDown", "HideDeskList", "Close"}));
 }
 
 TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheListOnce) {

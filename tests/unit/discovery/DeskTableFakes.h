@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the desks list, the desk connection, the lost-connection
-// dialog and the main window, recording what the desk table asks of them.
+// dialog and the main window, recording what the desk table asks of them;
+// its questions go to a scripted prompter.
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "discovery/DeskTable.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/ScriptedPrompter.h"
 
 namespace deskwand::testing {
 
@@ -97,9 +99,11 @@ struct DeskTableRig {
   FakeConnection connection{log};
   FakeDialogs dialogs{log};
   FakeMainWindow mainWindow{log};
+  ScriptedPrompter prompter;
   std::atomic<bool> rejoinInProgress{false};
   HeardMailbox heard;
-  DeskTable table{{clock, list, connection, dialogs, mainWindow, rejoinInProgress, &heard}};
+  DeskTable table{
+      {clock, list, connection, dialogs, mainWindow, prompter, rejoinInProgress, &heard}};
 
   DeskTableRig() {
     // The real Connect reports the admission through WM_DESK_LINK on the same thread.

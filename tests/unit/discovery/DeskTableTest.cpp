@@ -19,6 +19,8 @@ using testing::WithState;
 class DeskTableTest : public ::testing::Test {
  protected:
   void hear(const DeskInfo& info) { rig.table.OnDeskHeard(HeardBlock(info)); }
+  // The ageing pass after an own heartbeat that went out.
+  void age() { rig.table.OnHeartbeatSent(false); }
   std::vector<std::string> addresses() {
     std::vector<std::string> out;
     for (const auto& e : rig.table.entries()) out.push_back(IpToText(e.address));
@@ -76,14 +78,14 @@ TEST_F(DeskTableTest, SilentDeskAgesOutAfterThreeSeconds) {
   rig.clock.advance(1000);
   hear(TestDesk("127.0.3.5"));
   rig.clock.advance(2000);  // 127.0.3.4 silent exactly 3.0 s
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_EQ(rig.table.size(), 2u);
   rig.clock.advance(4);  // a little more than 3 s
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_THAT(addresses(), ElementsAre("127.0.3.5"));
   EXPECT_EQ(rig.list.arranged, 1);
   rig.clock.advance(1000);
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_EQ(rig.table.size(), 0u);
   EXPECT_TRUE(rig.log.calls.empty());  // no connected desk among them
 }
@@ -92,10 +94,10 @@ TEST_F(DeskTableTest, AgeingWorksAcrossTheWrapOfTheTickCount) {
   rig.clock.set(0xFFFFFFFFu - 1000);  // heard 1 s before the wrap
   hear(TestDesk("127.0.3.4"));
   rig.clock.advance(2900);
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_EQ(rig.table.size(), 1u);
   rig.clock.advance(200);
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_EQ(rig.table.size(), 0u);
 }
 
@@ -121,55 +123,121 @@ TEST_F(DeskTableTest, ConnectedDeskLeavingEndsTheConnection) {
   EXPECT_TRUE(rig.log.calls.empty());
 }
 
+// The connected desk 127.0.3.4 and another desk, 127.0.3.5, at one ageing
+// pass: both silent for 3.1 s, or both just heard.
+struct LossCase {
+  const char* what;
+  bool silent, sendFailed, deliveryFailed;
+  bool lost;       // the connection ends, then the dialog waits for the desk
+  bool otherAged;  // 127.0.3.5 is no longer listed
+};
+
+TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
+  const LossCase cases[] = {
+      {"silent", true, false, false, true, true},
+      {"silent while the own heartbeat fails", true, true, false, true, false},
+      {"heard, the own heartbeat fails", false, true, false, false, false},
+      {"heard, its input undeliverable", false, false, true, true, false},
+      {"heard, undeliverable, the own heartbeat fails", false, true, true, true, false},
+  };
+  for (const LossCase& c : cases) {
+    testing::DeskTableRig rig;
+    rig.table.OnDeskHeard(HeardBlock(TestDesk("127.0.3.4")));
+    rig.table.OnDeskHeard(HeardBlock(TestDesk("127.0.3.5", "FOH")));
+    rig.connection.Connect(Ip("127.0.3.4"), false);
+    rig.log.calls.clear();
+    if (c.silent) rig.clock.advance(3100);
+    rig.connection.failedDelivery = c.deliveryFailed;
+    rig.table.OnHeartbeatSent(c.sendFailed);
+    const std::vector<std::string> lost = {"disconnect", "dialog 127.0.3.4", "disconnect",
+                                           "command 32900"};
+    EXPECT_EQ(rig.log.calls, c.lost ? lost : std::vector<std::string>{}) << c.what;
+    std::vector<uint32_t> listed;
+    if (!c.lost) listed.push_back(Ip("127.0.3.4"));
+    if (!c.otherAged) listed.push_back(Ip("127.0.3.5"));
+    std::vector<uint32_t> shown;
+    for (const auto& e : rig.list.items) shown.push_back(e.address);
+    EXPECT_EQ(shown, listed) << c.what;
+  }
+}
+
 TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBackReconnectsQuietly) {
   connectTo("127.0.3.4");
   ASSERT_EQ(rig.list.items.at(0).image, 0);
   rig.dialogs.whileOpen = [&] {
-    // The connection broke meanwhile; then the desk's heartbeat returns.
-    rig.connection.Disconnect();
-    rig.table.OnDeskLink(Ip("127.0.3.4"), false);
+    EXPECT_FALSE(rig.connection.connected) << "nothing may be queued for a lost desk";
     hear(TestDesk("127.0.3.4"));
   };
   rig.clock.advance(3100);
-  rig.table.OnHeartbeatSent();
-  EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.4", "disconnect", "connect 127.0.3.4 quiet", "end 3",
-                          "desk screen"));
+  age();
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
+                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
   ASSERT_EQ(rig.table.size(), 1u);
   EXPECT_EQ(rig.list.items.at(0).image, 0);  // marked by the reconnection's desk link
   EXPECT_EQ(rig.list.items, rig.table.entries());
 }
 
-TEST_F(DeskTableTest, SilentDeskComingBackWhileStillConnectedIsMarkedConnected) {
+TEST_F(DeskTableTest, DeskThatMovedIsFollowedOnlyAfterTheUsersYes) {
   connectTo("127.0.3.4");
-  rig.dialogs.whileOpen = [&] { hear(TestDesk("127.0.3.4")); };
-  rig.clock.advance(3100);
-  rig.table.OnHeartbeatSent();
-  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "end 3", "desk screen"));
-  EXPECT_EQ(rig.list.items.at(0).image, 0);
-}
-
-TEST_F(DeskTableTest, DeskThatMovedIsFollowedToItsNewAddress) {
-  connectTo("127.0.3.4");
+  rig.prompter.setOwner(42);
+  rig.prompter.script({Answer::Yes});
+  // Heard again while the box is open: no second box.
+  rig.prompter.onAsk([&](const Prompt&) { hear(TestDesk("127.0.3.9")); });
   rig.dialogs.whileOpen = [&] {
     // Another host, or the same name on another kind of device, is someone else.
     hear(TestDesk("127.0.3.8", "FOH"));
     DeskInfo otherType = TestDesk("127.0.3.7");
     otherType.deviceType = 2;
     hear(otherType);
-    EXPECT_FALSE(rig.dialogs.endedWith);
+    EXPECT_TRUE(rig.prompter.transcript().empty());
     hear(TestDesk("127.0.3.9"));  // STAGE of type 1 again, on a new address
   };
   rig.clock.advance(3100);
-  rig.table.OnHeartbeatSent();
-  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.4", "disconnect",
+  age();
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
                                          "connect 127.0.3.9 quiet", "end 3", "desk screen"));
-  EXPECT_THAT(addresses(), ElementsAre("127.0.3.7", "127.0.3.8", "127.0.3.9"));
+  const auto asked = rig.prompter.transcript();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Desk STAGE now answers at 127.0.3.9. Connect there?");
+  EXPECT_EQ(asked[0].caption, "Connect");
+  EXPECT_EQ(asked[0].buttons, Buttons::YesNo);
+  EXPECT_EQ(asked[0].owner, 42u);
   EXPECT_EQ(rig.list.items.at(2).image, 0);
   // Once the wait is over, a desk of that name elsewhere is just listed.
   rig.log.calls.clear();
   hear(TestDesk("127.0.3.10"));
   EXPECT_TRUE(rig.log.calls.empty());
+  EXPECT_EQ(rig.prompter.transcript().size(), 1u);
+}
+
+TEST_F(DeskTableTest, NoToTheNamesakeKeepsWaitingForTheOldAddress) {
+  connectTo("127.0.3.4");
+  rig.clock.advance(3100);
+  hear(TestDesk("127.0.3.9"));  // a backup of the same name, listed all along
+  rig.prompter.script({Answer::No});
+  rig.dialogs.whileOpen = [&] {
+    hear(TestDesk("127.0.3.9"));
+    hear(TestDesk("127.0.3.9"));  // the same entry: not asked again
+    EXPECT_FALSE(rig.dialogs.endedWith);
+    hear(TestDesk("127.0.3.4"));  // the desk itself returns
+  };
+  age();
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
+                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
+  EXPECT_THAT(rig.prompter.texts(),
+              ElementsAre("Desk STAGE now answers at 127.0.3.9. Connect there?"));
+}
+
+TEST_F(DeskTableTest, YesAfterTheDeskCameBackMeanwhileChangesNothing) {
+  connectTo("127.0.3.4");
+  rig.prompter.script({Answer::Yes});
+  rig.prompter.onAsk([&](const Prompt&) { hear(TestDesk("127.0.3.4")); });
+  rig.dialogs.whileOpen = [&] { hear(TestDesk("127.0.3.9")); };
+  rig.clock.advance(3100);
+  age();
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
+                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
+  EXPECT_EQ(rig.prompter.texts().size(), 1u);
 }
 
 TEST_F(DeskTableTest, DeskConnectedByAddressIsListedConnectedWhenHeard) {
@@ -186,22 +254,23 @@ TEST_F(DeskTableTest, LostConnectionDialogGivingUpDisconnectsAndSwitchesFaces) {
   connectTo("127.0.3.4");
   // Ended by the desk announcing that it leaves: result 2.
   rig.dialogs.whileOpen = [&] {
-    hear(TestDesk("127.0.3.5"));  // other desks change nothing
+    hear(TestDesk("127.0.3.5", "FOH"));  // other desks change nothing
     hear(WithState(TestDesk("127.0.3.4"), 2));
   };
   rig.clock.advance(3100);
-  hear(TestDesk("127.0.3.5"));
-  rig.table.OnHeartbeatSent();
-  EXPECT_THAT(rig.log.calls,
-              ElementsAre("dialog 127.0.3.4", "end 2", "disconnect", "command 32900"));
+  hear(TestDesk("127.0.3.5", "FOH"));
+  age();
+  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4", "end 2", "disconnect",
+                                         "command 32900"));
   // The user's Abort (2) and OK (1) do the same.
   for (int result : {LostConnectionDialogs::kGaveUp, LostConnectionDialogs::kOk}) {
     connectTo("127.0.3.6");
     rig.dialogs.whileOpen = nullptr;
     rig.dialogs.userResult = result;
     rig.clock.advance(3100);
-    rig.table.OnHeartbeatSent();
-    EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.6", "disconnect", "command 32900"));
+    age();
+    EXPECT_THAT(rig.log.calls,
+                ElementsAre("disconnect", "dialog 127.0.3.6", "disconnect", "command 32900"));
   }
 }
 
@@ -209,7 +278,7 @@ TEST_F(DeskTableTest, NoLostConnectionDialogWhileRejoining) {
   connectTo("127.0.3.4");
   rig.rejoinInProgress = true;
   rig.clock.advance(3100);
-  rig.table.OnHeartbeatSent();
+  age();
   EXPECT_EQ(rig.table.size(), 0u);
   EXPECT_TRUE(rig.log.calls.empty());
 }
@@ -251,7 +320,7 @@ TEST(DeskTableCap, FullTableIgnoresNewDesksUntilAgeingMakesRoom) {
   EXPECT_EQ(rig.table.entryAt(0)->title, DeskTitle(TestDesk(listed, "RENAMED")));
   // The others fall silent and age out: room again.
   rig.clock.advance(1500);
-  rig.table.OnHeartbeatSent();
+  rig.table.OnHeartbeatSent(false);
   EXPECT_EQ(rig.table.size(), 1u);
   rig.table.OnDeskHeard(HeardBlock(TestDesk("10.9.9.9")));
   EXPECT_EQ(rig.table.size(), 2u);
