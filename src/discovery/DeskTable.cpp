@@ -144,7 +144,7 @@ void DeskTable::askToFollow(uint32_t address, const std::string& hostName) {
 // keep the connection that is still open) and end the dialog. Lock held.
 void DeskTable::welcomeBack(uint32_t address, size_t index) {
   const auto connected = deps_.connection.connectedDesk();
-  if (connected && *connected == address) {
+  if (connected && *connected == address && !deps_.connection.deliveryFailed()) {
     setImage(index, 0);
   } else {
     // The old address's connection, if still up, leads nowhere now.
@@ -185,9 +185,16 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
     if (removed) deps_.list.arrange();
   }
   if (!lostDesk || deps_.rejoinInProgress.load()) return;
-  // Nothing queued may reach a desk that is gone; should it come back while
-  // the dialog waits, it gets a fresh connection.
-  deps_.connection.Disconnect();
+  // Nothing queued may reach a desk that is gone. A connection that could
+  // not deliver is ended (should the desk come back while the dialog waits,
+  // it gets a fresh one); a silent desk's connection is kept, the user's
+  // input held, and goes on if the desk comes back with it intact.
+  const bool undeliverable = deps_.connection.deliveryFailed();
+  if (undeliverable) {
+    deps_.connection.Disconnect();
+  } else {
+    deps_.connection.HoldInput(true);
+  }
   {
     std::lock_guard guard(lock_);
     lost_ = lostDesk;
@@ -195,6 +202,7 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
     declined_.clear();
   }
   const int result = deps_.lostConnection.runLostConnection(lostDesk->address);
+  deps_.connection.HoldInput(false);
   {
     std::lock_guard guard(lock_);
     lost_.reset();

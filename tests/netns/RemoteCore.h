@@ -137,6 +137,7 @@ class RemoteCore final : MainFrameView,
   struct DialogRun {
     int result;
     uint32_t seconds;
+    std::chrono::steady_clock::time_point opened;
   };
   std::vector<DialogRun> dialogRuns;
 
@@ -238,6 +239,7 @@ class RemoteCore final : MainFrameView,
     });
     waitsFor_ = address;
     ended_.reset();
+    const auto opened = std::chrono::steady_clock::now();
     // Bounded: nobody waits for a desk longer than this in a test.
     const auto giveUp = std::chrono::steady_clock::now() + 300s;
     auto tick = std::chrono::steady_clock::now() + 1s;
@@ -257,7 +259,7 @@ class RemoteCore final : MainFrameView,
       if (now >= giveUp) ended_ = kGaveUp;
     }
     waitsFor_.reset();
-    dialogRuns.push_back({*ended_, dialog.elapsedSeconds() - 1});
+    dialogRuns.push_back({*ended_, dialog.elapsedSeconds() - 1, opened});
     return *ended_;
   }
   std::optional<uint32_t> lostConnectionWaitsFor() override { return waitsFor_; }

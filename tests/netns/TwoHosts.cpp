@@ -200,6 +200,10 @@ bool TwoHosts::setLink(bool up) {
   return Ip({"-n", desk_, "link", "set", deskLink_, up ? "up" : "down"});
 }
 
+bool TwoHosts::setRemoteLink(bool up) {
+  return Ip({"-n", remote_, "link", "set", remoteLink_, up ? "up" : "down"});
+}
+
 bool TwoHosts::addLoss(std::string& how, std::string& why) {
   const std::pair<std::string, std::string> ends[] = {{remote_, remoteLink_}, {desk_, deskLink_}};
   std::string out;

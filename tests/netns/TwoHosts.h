@@ -38,6 +38,9 @@ class TwoHosts {
   // Takes the desk's end of the link down or up: the remote's end loses its
   // carrier, as when a desk's cable is pulled or its access point goes.
   bool setLink(bool up);
+  // Takes the remote's own end down or up: its Wi-Fi drops, its routes go,
+  // and nothing it sends leaves the host.
+  bool setRemoteLink(bool up);
   // A bad link: 2 % loss and 50 ms delay each way with netem. Where the kernel
   // offers no netem, 2 % loss each way dropped by nftables (no delay then).
   // `how` says which; false with `why` when neither can be had.

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
 
 #include "RemoteCore.h"
 #include "TwoHosts.h"
@@ -53,9 +56,10 @@ class TwoHostsCore : public ::testing::Test {
   // The demo desk: it logs the remote in and sends its picture on every connection.
   void StartDesk() {
     int input = -1;
-    const pid_t pid = hosts_->Spawn(
-        true, {DESKSIM_BIN, "--address", deskAddress(), "--demo", "--quiet", "--log", Log()}, {},
-        dir_ + "/desk.out", &input);
+    const pid_t pid = hosts_->Spawn(true,
+                                    {DESKSIM_BIN, "--address", deskAddress(), "--demo", "--quiet",
+                                     "--log", Log(), "--log-times"},
+                                    {}, dir_ + "/desk.out", &input);
     ASSERT_GT(pid, 0);
     desk_ = Process(pid, input);
   }
@@ -109,9 +113,9 @@ class TwoHostsCore : public ::testing::Test {
   int frames_ = 0;
 };
 
-// Ten seconds without a link: the connection ends, the lost-connection dialog
-// waits, the desk's heartbeat returns and ends it, a fresh connection is made
-// without a word, and what the desk drew meanwhile reaches the screen.
+// Ten seconds without a link: the lost-connection dialog waits, the desk's
+// heartbeat returns and ends it, the connection goes on without a word, and
+// what the desk drew meanwhile reaches the screen.
 TEST_F(TwoHostsCore, LinkDownTenSecondsThenUp) {
   ConnectByTap();
   ASSERT_TRUE(MirrorExact());
@@ -137,7 +141,82 @@ TEST_F(TwoHostsCore, LinkDownTenSecondsThenUp) {
   EXPECT_TRUE(core->DeskScreenShown());
   EXPECT_TRUE(MirrorExact()) << "the picture drawn during the outage is not shown";
   EXPECT_EQ(Told(), "") << "a desk that comes back is taken back quietly";
-  EXPECT_EQ(CountInFile(Log(), "\"connect_request\""), 2u) << "not connected afresh";
+  EXPECT_EQ(CountInFile(Log(), "\"connect_request\""), 1u) << "the connection outlived the outage";
+}
+
+// The system's monotonic clock in ms, as the desk's log gives it ("mono_ms").
+int64_t MonoMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+// The number after `"key":` in a JSON line; -1 when absent.
+int64_t Field(const std::string& line, const std::string& key) {
+  const auto at = line.find("\"" + key + "\":");
+  if (at == std::string::npos) return -1;
+  return std::strtoll(line.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+// The remote's own Wi-Fi drops while it is connected. Half a second, three
+// and six seconds into the drop the user taps the desk screen and presses
+// program button 4. None of it reaches the desk more than 2 s after it was
+// made: what the link cannot carry in time is given up, never delivered when
+// the link returns (the old socket would retransmit it many seconds later).
+// The lost-connection dialog opens within the ageing time plus a second,
+// whether or not the remote's own heartbeats leave, and the desk is taken
+// back once it is heard again.
+TEST_F(TwoHostsCore, OwnLinkDropsAndNoInputReachesTheDeskLate) {
+  struct Outage {
+    std::chrono::seconds down;
+    std::chrono::seconds watchAfter;  // past the old socket's next retransmission
+  };
+  const Outage outages[] = {{10s, 6s}, {35s, 20s}};
+  ConnectByTap();
+  std::map<int64_t, int64_t> made;  // marker -> when the user made it (mono ms)
+  for (size_t round = 0; round < std::size(outages); ++round) {
+    const Outage& o = outages[round];
+    SCOPED_TRACE("outage of " + std::to_string(o.down.count()) + " s");
+    ASSERT_TRUE(core->PumpUntil([&] { return core->ConnectedTo(deskIp); }, 20s));
+    core->PumpFor(1s);
+    const auto down = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+      const std::chrono::milliseconds when[] = {500ms, 3000ms, 6000ms};
+      const int64_t marker = 100 + int64_t(round) * 10 + i;
+      core->At(down + when[i], [this, marker, &made] {
+        made[marker] = MonoMs();
+        core->input.PenDown(uint16_t(marker), 30);
+        core->input.PenUp(uint16_t(marker), 30);
+        core->connection.SendButton(0, 0, 0xC4, uint16_t(marker), 0);
+      });
+    }
+    bool linkBack = false;
+    core->At(down + o.down, [&] { linkBack = hosts_->setRemoteLink(true); });
+    ASSERT_TRUE(hosts_->setRemoteLink(false));
+    ASSERT_TRUE(core->PumpUntil([&] { return core->dialogRuns.size() == round + 1; }, o.down + 30s))
+        << "no lost-connection dialog, or it stayed; told: " << Told();
+    ASSERT_TRUE(linkBack);
+    const auto& run = core->dialogRuns[round];
+    EXPECT_LE(run.opened - down, 3s + 1s) << "the silent desk was noticed late";
+    EXPECT_EQ(run.result, LostConnectionDialogs::kDeskBack);
+    core->PumpFor(o.watchAfter);
+    EXPECT_TRUE(core->ConnectedTo(deskIp)) << "the desk was not taken back";
+  }
+  // Every message with a marker that reached the desk, against when it was made.
+  std::ifstream log(Log());
+  int arrived = 0;
+  for (std::string line; std::getline(log, line);) {
+    const bool pen = line.find("\"event\":\"pen\"") != std::string::npos;
+    const bool button = line.find("\"event\":\"button\"") != std::string::npos;
+    if (!pen && !button) continue;
+    const auto it = made.find(Field(line, pen ? "x" : "repeat"));
+    if (it == made.end()) continue;
+    ++arrived;
+    EXPECT_LE(Field(line, "mono_ms") - it->second, 2000) << line;
+  }
+  EXPECT_EQ(made.size(), 6u);
+  std::printf("%d of the %zu inputs made during the outages reached the desk\n", arrived,
+              made.size() * 3);
 }
 
 // A minute without a link: the user gives up waiting; the desk is listed

@@ -137,8 +137,7 @@ TEST_F(TwoHostsE2E, LinkDownTenSecondsThenUp) {
   ASSERT_TRUE(hosts_->setLink(true));
   EXPECT_TRUE(WaitFor([&] { return !DialogShown(); }, 10s)) << "the lost-connection dialog stayed";
   EXPECT_TRUE(MirrorExact(differ)) << differ << " pixels differ after the link came back";
-  // Ended at the loss, so nothing queued meanwhile reached the desk; made afresh on its return.
-  EXPECT_EQ(CountInFile(log, "\"connect_request\""), 2u);
+  EXPECT_EQ(CountInFile(log, "\"connect_request\""), 1u) << "the connection outlived the outage";
   EXPECT_TRUE(deskwand_.running());
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ Options:
   --demo             a demo screen with buttons, a fader and a command line
   --log FILE         write every event as one JSON line to FILE
   --quiet            do not print events on standard output
+  --log-times        add "mono_ms" to every event: when it happened, in ms of
+                     the system's monotonic clock (the same in every namespace)
   --name TEXT        host name in heartbeats and chat (default "Desk",
                      "Demo Desk" with --demo; desks after the first get " 2", " 3", ...)
   --type N           device type (default 1; handhelds accept 0, 1, 2, 5, 6)
@@ -58,7 +61,7 @@ struct Options {
   std::vector<std::string> addresses;
   int desks = 1;
   bool demo = false, quiet = false, heartbeat = true, chat = true, stall = false,
-       receivePort = true;
+       receivePort = true, logTimes = false;
   std::string log, name;
   StationInfo station;
   ControlReply reply = ControlReply::Admit();
@@ -110,6 +113,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.demo = true;
     } else if (arg == "--quiet") {
       o.quiet = true;
+    } else if (arg == "--log-times") {
+      o.logTimes = true;
     } else if (arg == "--log") {
       if ((v = value()) == nullptr) return false;
       o.log = v;
@@ -173,8 +178,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 // flushed at once so a reader sees it while the desk runs.
 class EventLog {
  public:
-  bool open(const std::string& path, bool toStdout) {
+  bool open(const std::string& path, bool toStdout, bool times) {
     toStdout_ = toStdout;
+    times_ = times;
     if (path.empty()) return true;
     file_ = std::fopen(path.c_str(), "w");
     return file_ != nullptr;
@@ -182,7 +188,12 @@ class EventLog {
   ~EventLog() {
     if (file_ != nullptr) std::fclose(file_);
   }
-  void write(const DeskEvent& e) {
+  void write(DeskEvent e) {
+    if (times_) {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      e.add("mono_ms", int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
+    }
     const std::string line = e.toJson() + "\n";
     std::lock_guard lock(mutex_);
     if (file_ != nullptr) {
@@ -199,6 +210,7 @@ class EventLog {
   std::mutex mutex_;
   std::FILE* file_ = nullptr;
   bool toStdout_ = true;
+  bool times_ = false;
 };
 
 // Reads command lines from standard input until "quit", SIGINT or SIGTERM.
@@ -271,7 +283,7 @@ int Run(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   EventLog log;
-  if (!log.open(o.log, !o.quiet)) {
+  if (!log.open(o.log, !o.quiet, o.logTimes)) {
     std::fprintf(stderr, "deskwand-desk: cannot write %s: %s\n", o.log.c_str(),
                  std::strerror(errno));
     return 1;

@@ -310,9 +310,8 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_LT(receiveReset, notice);
   EXPECT_LT(notice, sendReset);
 
-  // Connected again, the desk falls silent: the connection to it ends and the
-  // lost-connection dialog waits for it; its return ends the dialog and brings
-  // a fresh connection.
+  // Connected again, the desk falls silent: the lost-connection dialog waits
+  // for it; its return ends the dialog and the connection, still open, goes on.
   Click(60, 64);
   ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 2; })) << Log();
   desk_.Say("heartbeat off");
@@ -335,8 +334,7 @@ TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {
   EXPECT_TRUE(WaitFor([&] {
     return Count("\"event\":\"pen\",\"reserved\":0,\"action\":4,\"x\":50,\"y\":60") == 1;
   })) << Log();
-  EXPECT_EQ(Count("\"receive_channel_closed\""), 2u) << Log();
-  EXPECT_EQ(Count("\"receive_channel_open\""), 3u) << Log();
+  EXPECT_EQ(Count("\"receive_channel_closed\""), 1u) << Log();
 }
 
 TEST_F(DeskwandE2E, HighResolutionShowsEachDeskPixelAsTwoByTwo) {
@@ -402,7 +400,7 @@ TEST_F(DeskwandE2E, DeskThatMovedToAnotherAddressIsFollowed) {
                     env_, false, dir_ + "/deskwand.out");
   ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
   ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; })) << Log();
-  // Its old address falls silent: the connection to it ends.
+  // Its old address falls silent; the connection itself stays up.
   desk_.Say("heartbeat off");
   ASSERT_TRUE(WaitFor([&] {
     return !Tool({"xdotool", "search", "--name", "^Dialog$"}).empty();

@@ -2,10 +2,10 @@
 // scripted prompter, recorded sounds and a clock that moves when told.
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <QApplication>

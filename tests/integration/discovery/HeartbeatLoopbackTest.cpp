@@ -97,8 +97,8 @@ class HeartbeatLoopback : public ::testing::Test {
   std::atomic<bool> networkStop{false};
   testing::DeskTableRig rig;
   HeartbeatCounters counters;
-  HeartbeatService service{main,        prompter,           own,      networkStop,
-                           rig.heard,   HeartbeatEndpoint(), &counters};
+  HeartbeatService service{main,     prompter, own, networkStop, rig.heard, HeartbeatEndpoint(),
+                           &counters};
   std::vector<uint32_t> heard;
   int sent = 0;
 };
@@ -209,13 +209,15 @@ TEST_F(HeartbeatLoopback, ConnectedDeskFallsSilentAndComesBack) {
   rig.log.calls.clear();
   // The dialog's nested loop keeps handling messages until the desk is back.
   rig.dialogs.whileOpen = [&] {
+    rig.connection.Disconnect();  // the connection broke meanwhile
     pumpWhileAnnouncing(desk, TestDesk("127.0.3.13"),
                         [&] { return rig.dialogs.endedWith.has_value(); });
   };
   rig.clock.advance(3100);
-  ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 5; }, 10s));
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.13",
-                                         "connect 127.0.3.13 quiet", "end 3", "desk screen"));
+  ASSERT_TRUE(main.pumpUntil([&] { return rig.log.calls.size() >= 7; }, 10s));
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("hold input", "dialog 127.0.3.13", "disconnect",
+                          "connect 127.0.3.13 quiet", "end 3", "release input", "desk screen"));
   EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.13"));
   EXPECT_EQ(rig.list.items.at(0).image, 0);
 }

@@ -134,8 +134,8 @@ TEST_F(SimulatedDesks, AppearInTheDeskTableAndGoAgain) {
 }
 
 // With the real desk connection: the connected desk falls silent, the
-// connection to it ends at once, the lost-connection dialog waits, and its
-// return brings a fresh, quiet connection.
+// lost-connection dialog waits with the user's input held, the connection
+// breaks meanwhile, and the desk's return brings a quiet reconnection.
 class SimulatedDeskConnection : public SimulatedDesks {
  protected:
   DeskTable& table() override { return realTable; }
@@ -154,8 +154,12 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   ASSERT_EQ(rig.list.items.at(0).image, 0);
 
   rig.dialogs.whileOpen = [&] {
-    EXPECT_FALSE(connection.connectedDesk()) << "the lost desk's connection is still open";
-    EXPECT_TRUE(desk->waitForEvent("send_channel_closed", 5s));
+    // A program button pressed now is not the silent desk's.
+    connection.SendButton(0, 0, 0xC4, 0, 0);
+    // The desk drops the connection while silent; the receive loop reports it.
+    desk->closeReceiveChannel();
+    ASSERT_TRUE(main.pumpUntil([&] { return !connection.connectedDesk(); }, 10s));
+    EXPECT_EQ(desk->count("button"), 0u);
     desk->clearEvents();
     desk->startHeartbeat();
     ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 10s));
@@ -164,7 +168,8 @@ TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {
   main.pumpFor(1s);
   rig.clock.advance(3100);
   ASSERT_TRUE(main.pumpUntil([&] { return rig.dialogs.endedWith.has_value(); }, 15s));
-  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.24", "end 3", "desk screen"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("dialog 127.0.3.24", "Lost connection to host 127.0.3.24.",
+                                         "end 3", "desk screen"));
   EXPECT_EQ(connection.connectedDeskAddress(), desk->addressNet());
   EXPECT_TRUE(desk->waitForEvent("send_channel_open", 5s));
   EXPECT_EQ(rig.list.items.at(0).image, 0);

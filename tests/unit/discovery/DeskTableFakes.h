@@ -55,6 +55,11 @@ struct FakeConnection : DeskConnectionControl {
     log.calls.push_back("disconnect");
     connected.reset();
   }
+  bool held = false;
+  void HoldInput(bool hold) override {
+    log.calls.push_back(hold ? "hold input" : "release input");
+    held = hold;
+  }
 };
 
 // The dialog "runs" by calling whileOpen (the nested message loop); it ends

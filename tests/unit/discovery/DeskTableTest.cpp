@@ -128,7 +128,7 @@ TEST_F(DeskTableTest, ConnectedDeskLeavingEndsTheConnection) {
 struct LossCase {
   const char* what;
   bool silent, sendFailed, deliveryFailed;
-  bool lost;       // the connection ends, then the dialog waits for the desk
+  bool lost;       // the dialog waits for the desk
   bool otherAged;  // 127.0.3.5 is no longer listed
 };
 
@@ -149,7 +149,10 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
     if (c.silent) rig.clock.advance(3100);
     rig.connection.failedDelivery = c.deliveryFailed;
     rig.table.OnHeartbeatSent(c.sendFailed);
-    const std::vector<std::string> lost = {"disconnect", "dialog 127.0.3.4", "disconnect",
+    // A silent desk's connection is kept with the input held; one that
+    // cannot deliver is ended before the dialog opens.
+    const std::vector<std::string> lost = {c.deliveryFailed ? "disconnect" : "hold input",
+                                           "dialog 127.0.3.4", "release input", "disconnect",
                                            "command 32900"};
     EXPECT_EQ(rig.log.calls, c.lost ? lost : std::vector<std::string>{}) << c.what;
     std::vector<uint32_t> listed;
@@ -161,20 +164,38 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
   }
 }
 
-TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBackReconnectsQuietly) {
-  connectTo("127.0.3.4");
-  ASSERT_EQ(rig.list.items.at(0).image, 0);
-  rig.dialogs.whileOpen = [&] {
-    EXPECT_FALSE(rig.connection.connected) << "nothing may be queued for a lost desk";
-    hear(TestDesk("127.0.3.4"));
-  };
-  rig.clock.advance(3100);
-  age();
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
-                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
-  ASSERT_EQ(rig.table.size(), 1u);
-  EXPECT_EQ(rig.list.items.at(0).image, 0);  // marked by the reconnection's desk link
-  EXPECT_EQ(rig.list.items, rig.table.entries());
+// The desk falls silent: nothing is written to it while the dialog waits.
+// Back with its connection intact, the connection goes on; back after the
+// kernel gave the connection up meanwhile, it is connected afresh.
+TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBack) {
+  for (const bool givenUpMeanwhile : {false, true}) {
+    SCOPED_TRACE(givenUpMeanwhile ? "given up meanwhile" : "intact");
+    connectTo("127.0.3.4");
+    ASSERT_EQ(rig.list.items.at(0).image, 0);
+    rig.dialogs.whileOpen = [&] {
+      EXPECT_TRUE(rig.connection.held) << "nothing may be written to a silent desk";
+      rig.connection.failedDelivery = givenUpMeanwhile;
+      hear(TestDesk("127.0.3.4"));
+    };
+    rig.clock.advance(3100);
+    age();
+    if (givenUpMeanwhile) {
+      EXPECT_THAT(rig.log.calls,
+                  ElementsAre("hold input", "dialog 127.0.3.4", "disconnect",
+                              "connect 127.0.3.4 quiet", "end 3", "release input", "desk screen"));
+    } else {
+      EXPECT_THAT(rig.log.calls, ElementsAre("hold input", "dialog 127.0.3.4", "end 3",
+                                             "release input", "desk screen"));
+    }
+    EXPECT_FALSE(rig.connection.held);
+    ASSERT_EQ(rig.table.size(), 1u);
+    EXPECT_EQ(rig.list.items.at(0).image, 0);
+    EXPECT_EQ(rig.list.items, rig.table.entries());
+    rig.connection.failedDelivery = false;
+    rig.connection.Disconnect();
+    rig.table.Clear();
+    rig.list.items.clear();
+  }
 }
 
 TEST_F(DeskTableTest, DeskThatMovedIsFollowedOnlyAfterTheUsersYes) {
@@ -194,8 +215,9 @@ TEST_F(DeskTableTest, DeskThatMovedIsFollowedOnlyAfterTheUsersYes) {
   };
   rig.clock.advance(3100);
   age();
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
-                                         "connect 127.0.3.9 quiet", "end 3", "desk screen"));
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("hold input", "dialog 127.0.3.4", "disconnect", "connect 127.0.3.9 quiet",
+                          "end 3", "release input", "desk screen"));
   const auto asked = rig.prompter.transcript();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].text, "Desk STAGE now answers at 127.0.3.9. Connect there?");
@@ -222,8 +244,8 @@ TEST_F(DeskTableTest, NoToTheNamesakeKeepsWaitingForTheOldAddress) {
     hear(TestDesk("127.0.3.4"));  // the desk itself returns
   };
   age();
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
-                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("hold input", "dialog 127.0.3.4", "end 3", "release input",
+                                         "desk screen"));
   EXPECT_THAT(rig.prompter.texts(),
               ElementsAre("Desk STAGE now answers at 127.0.3.9. Connect there?"));
 }
@@ -235,8 +257,8 @@ TEST_F(DeskTableTest, YesAfterTheDeskCameBackMeanwhileChangesNothing) {
   rig.dialogs.whileOpen = [&] { hear(TestDesk("127.0.3.9")); };
   rig.clock.advance(3100);
   age();
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4",
-                                         "connect 127.0.3.4 quiet", "end 3", "desk screen"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("hold input", "dialog 127.0.3.4", "end 3", "release input",
+                                         "desk screen"));
   EXPECT_EQ(rig.prompter.texts().size(), 1u);
 }
 
@@ -260,8 +282,8 @@ TEST_F(DeskTableTest, LostConnectionDialogGivingUpDisconnectsAndSwitchesFaces) {
   rig.clock.advance(3100);
   hear(TestDesk("127.0.3.5", "FOH"));
   age();
-  EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "dialog 127.0.3.4", "end 2", "disconnect",
-                                         "command 32900"));
+  EXPECT_THAT(rig.log.calls, ElementsAre("hold input", "dialog 127.0.3.4", "end 2", "release input",
+                                         "disconnect", "command 32900"));
   // The user's Abort (2) and OK (1) do the same.
   for (int result : {LostConnectionDialogs::kGaveUp, LostConnectionDialogs::kOk}) {
     connectTo("127.0.3.6");
@@ -269,8 +291,8 @@ TEST_F(DeskTableTest, LostConnectionDialogGivingUpDisconnectsAndSwitchesFaces) {
     rig.dialogs.userResult = result;
     rig.clock.advance(3100);
     age();
-    EXPECT_THAT(rig.log.calls,
-                ElementsAre("disconnect", "dialog 127.0.3.6", "disconnect", "command 32900"));
+    EXPECT_THAT(rig.log.calls, ElementsAre("hold input", "dialog 127.0.3.6", "release input",
+                                           "disconnect", "command 32900"));
   }
 }
 
