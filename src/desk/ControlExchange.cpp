@@ -21,7 +21,9 @@ ControlExchange::ControlExchange(std::chrono::milliseconds bound) {
 }
 
 ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
-  if (!channel_.ConnectChannel(desk, kControlPort)) {
+  if (aborted_) return Ended(ControlResult::NoAnswer);
+  if (!channel_.ConnectChannel(desk, kControlPort) || aborted_) {
+    if (aborted_) return Ended(ControlResult::NoAnswer);
     if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
     return Ended(ControlResult::Unreachable, channel_.lastError());
   }
@@ -39,7 +41,8 @@ ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
       outcome.reply = std::move(*reply.text);
       return outcome;
     }
-    if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);
+    // Cut short while the reply was awaited: nothing was admitted.
+    if (channel_.timedOut() || aborted_) return Ended(ControlResult::NoAnswer);
     outcome.replyUnreadable = reply.lengthMissing;
   }
   outcome.admitted = code == kConnectRequest;

@@ -6,6 +6,7 @@
 //
 // Threads: Run on the connection's errand thread (tests: any one thread);
 // Abort from any thread. Owns its control channel.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -44,11 +45,16 @@ class ControlExchange {
   // Once per object. After a failure the control connection stays open until
   // the object goes, so the desk sees it close only after the user was told.
   ControlOutcome Run(uint32_t deskAddressNetworkOrder, int32_t code);
-  // Ends a Run under way on another thread soon (its waits fail).
-  void Abort() { channel_.Close(); }
+  // Ends a Run under way on another thread soon (its waits fail), or keeps
+  // one from starting.
+  void Abort() {
+    aborted_ = true;
+    channel_.Close();
+  }
 
  private:
   DeskChannel channel_;
+  std::atomic<bool> aborted_{false};
 };
 
 }  // namespace deskwand

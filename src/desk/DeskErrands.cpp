@@ -4,6 +4,11 @@
 
 namespace deskwand {
 
+namespace {
+constexpr std::chrono::milliseconds kCutShortAgain{50};
+constexpr int kCutShortTries = 100;
+}  // namespace
+
 DeskErrands::~DeskErrands() {
   Finish(std::chrono::milliseconds(0));
 }
@@ -45,7 +50,11 @@ void DeskErrands::Finish(std::chrono::milliseconds bound) {
   changed_.notify_all();
   changed_.wait_for(guard, bound, [&] { return queue_.empty() && !underWay_; });
   queue_.clear();
-  if (underWay_ && underWayCutShort_) underWayCutShort_();
+  // Again now and then: a socket the errand opens just after a cut is cut too.
+  for (int tries = 0; underWay_ && underWayCutShort_ && tries < kCutShortTries; ++tries) {
+    underWayCutShort_();
+    changed_.wait_for(guard, kCutShortAgain, [&] { return !underWay_; });
+  }
   guard.unlock();
   if (worker_.joinable()) worker_.join();
 }

@@ -15,8 +15,9 @@ namespace deskwand {
 class BusyWait {
  public:
   virtual ~BusyWait() = default;
-  // Returns once `done()` holds. Cancel calls `cancel` once, which must make
-  // the work end soon; wait() still returns only when `done()` holds.
+  // Returns once `done()` holds. Cancel calls `cancel`, which must make the
+  // work end soon (it may be called again while the work has not ended);
+  // wait() still returns only when `done()` holds.
   virtual void wait(const std::string& text, const std::function<bool()>& done,
                     const std::function<void()>& cancel) = 0;
 };

@@ -52,11 +52,18 @@ void QtBusyWait::wait(const std::string& text, const std::function<bool()>& done
   poll.start(kPoll);
   box->open();
   if (!done()) loop.exec();
-  // The box went on Cancel; the work may need a moment more to end.
+  // The box went on Cancel; the work may need a moment more to end, and is
+  // asked again now and then (it may have opened a socket just after).
+  QElapsedTimer sinceCancel;
+  sinceCancel.start();
   while (!done()) {
     QEventLoop spin;
     QTimer::singleShot(kPoll, &spin, &QEventLoop::quit);
     spin.exec(QEventLoop::ExcludeUserInputEvents);
+    if (cancel && sinceCancel.elapsed() >= kCancelAgain.count()) {
+      cancel();
+      sinceCancel.restart();
+    }
   }
   QObject::disconnect(box.get(), nullptr, &loop, nullptr);
   box->hide();

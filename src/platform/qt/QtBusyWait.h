@@ -16,6 +16,8 @@ class QtBusyWait final : public BusyWait {
   static constexpr std::chrono::milliseconds kShowAfter{150};
   // How often `done` is looked at.
   static constexpr std::chrono::milliseconds kPoll{5};
+  // How often a cancelled work that has not ended is asked again.
+  static constexpr std::chrono::milliseconds kCancelAgain{100};
 
   // `prompter` gives the box's owner and caption conventions; it outlives this.
   explicit QtBusyWait(Prompter& prompter) : prompter_(prompter) {}
