@@ -65,13 +65,16 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
 }
 
 CHandheldApp::~CHandheldApp() {
-  exitSignals_.reset();
   qApp->removeEventFilter(this);
   if (frame_) {
     frame_->Close();
     delete frame_.data();
   }
   startUp_.Shutdown();
+  // Only now: a second signal while the notice is still given (logout sends
+  // SIGTERM and SIGHUP, an impatient Ctrl+C comes twice) must not end the
+  // program before the wake-up registration is removed.
+  exitSignals_.reset();
 }
 
 void CHandheldApp::OpenStore() {
