@@ -56,13 +56,19 @@ uint32_t KeyPreTranslator::Translate(uint32_t code) const {
   return code;
 }
 
+bool KeyPreTranslator::IsHandheldButton(uint32_t code) const {
+  const uint32_t translated = Translate(code);
+  return IsProgramButton(translated) || translated == VK_F23 ||
+         (translated >= VK_LEFT && translated <= VK_DOWN);
+}
+
 uint32_t& KeyPreTranslator::pressStart(uint32_t code) {
   return code == VK_F23 ? centreStart_ : buttonStart_[code - VK_APP1];
 }
 
-uint8_t KeyPreTranslator::HoldTest(uint32_t start) {
+uint8_t KeyPreTranslator::HoldTest(uint32_t start, bool markedLong) {
   const uint32_t duration = clock_.tickCount() - start;
-  if (duration > settings_.hwBtnHold.load()) {
+  if (markedLong || duration > settings_.hwBtnHold.load()) {
     sounds_.play(Sound::DefaultBeep);
     return 1;
   }
@@ -111,6 +117,7 @@ bool KeyPreTranslator::KeyDown(KeyMessage& message) {
     uint32_t& start = pressStart(code);
     if (start == kNoPress) start = clock_.tickCount();
     if (code == VK_F23) enterSuppression_ = 3;
+    if (message.longPress && IsProgramButton(code)) buttonLong_[code - VK_APP1] = true;
     return true;
   }
   return false;
@@ -133,7 +140,9 @@ bool KeyPreTranslator::KeyUp(KeyMessage& message) {
       cursorRepeat_ = 0;
       return true;
     case VK_F23:
-      if (desk_.IsConnected(false) && mainWindowActive()) {
+      // A key-up without its press (the press went to another program, or
+      // came while learning) is no press: nothing to measure, nothing to send.
+      if (centreStart_ != kNoPress && desk_.IsConnected(false) && mainWindowActive()) {
         desk_.SendButton(0, HoldTest(centreStart_), VK_F23, 0, 0);
       }
       centreStart_ = kNoPress;
@@ -143,8 +152,11 @@ bool KeyPreTranslator::KeyUp(KeyMessage& message) {
   }
   if (IsProgramButton(code)) {
     uint32_t& start = pressStart(code);
-    const uint8_t held = HoldTest(start);
+    bool& markedLong = buttonLong_[code - VK_APP1];
+    if (start == kNoPress) return true;  // its press was never seen
+    const uint8_t held = HoldTest(start, markedLong);
     start = kNoPress;
+    markedLong = false;
     if (desk_.IsConnected(false) && mainWindowActive()) {
       desk_.SendButton(0, held, static_cast<uint16_t>(code), 0, 0);
     }

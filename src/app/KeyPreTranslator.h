@@ -11,13 +11,13 @@
 #include <cstdint>
 
 #include "desk/DeskLink.h"
-#include "platform/KeyStates.h"
 #include "platform/Clock.h"
+#include "platform/KeyStates.h"
 #include "platform/MessageTarget.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
-#include "store/Settings.h"
 #include "platform/VirtualKeys.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 
@@ -34,6 +34,12 @@ class KeyPreTranslator {
   // may carry a translated code (long-press codes become 0xC1-0xC4).
   bool PreTranslateMessage(KeyMessage& message);
 
+  // Whether a key with this virtual-key code is one of the handheld's
+  // buttons: a program button (by its own code or a long-press code), the
+  // centre button or a cursor key. Their presses are measured or counted
+  // here, so a platform's auto-repeat must not split one hold into several.
+  bool IsHandheldButton(uint32_t code) const;
+
   // The Learn dialog's variable for the next learnable key code; nullptr when
   // no Learn dialog waits. While set, key messages only feed it and pass on.
   void setLearnTarget(uint32_t* target) { learnTarget_ = target; }
@@ -45,8 +51,9 @@ class KeyPreTranslator {
   bool KeyDown(KeyMessage& message);
   bool KeyUp(KeyMessage& message);
   uint32_t Translate(uint32_t code) const;
-  // Beeps and reports whether the press from `start` counts as held.
-  uint8_t HoldTest(uint32_t start);
+  // Beeps and reports whether the press from `start` counts as held; a
+  // press marked long counts as held however short it was.
+  uint8_t HoldTest(uint32_t start, bool markedLong = false);
   bool directKeyMode() const;
   bool mainWindowActive();
   uint32_t& pressStart(uint32_t code);
@@ -62,6 +69,7 @@ class KeyPreTranslator {
   KeyStates& keys_;
   uint32_t* learnTarget_ = nullptr;
   uint32_t buttonStart_[4] = {kNoPress, kNoPress, kNoPress, kNoPress};
+  bool buttonLong_[4] = {};  // the press came as a long-press key (Shift+F9 to Shift+F12)
   uint32_t centreStart_ = kNoPress;
   uint32_t enterSuppression_ = 0;  // bit 0: next Enter down, bit 1: next Enter up
   uint16_t cursorRepeat_ = 0;

@@ -225,7 +225,9 @@ KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_vie
     messages.push({KeyMessageKind::KeyUp, VK_RETURN, false});
     return messages;
   }
-  if (code != 0) messages.push({KeyMessageKind::KeyDown, code, autoRepeat});
+  const bool longPress =
+      qtKey >= qtkey::F9 && qtKey <= qtkey::F12 && (qtModifiers & qtkey::ShiftModifier) != 0;
+  if (code != 0) messages.push({KeyMessageKind::KeyDown, code, autoRepeat, longPress});
   for (char16_t unit : text) {
     if (unit != 0 && HandheldMakesCharacter(code, unit)) {
       messages.push({KeyMessageKind::Char, unit, false});

@@ -95,11 +95,14 @@ enum class KeyMessageKind { KeyDown, KeyUp, Char };
 
 // One keyboard window message: a key-down or key-up with its virtual-key code,
 // or a character (UTF-16 code unit). `repeat` is the auto-repeat bit of a
-// key-down.
+// key-down. `longPress` marks the key-down of a keyboard key that stands for
+// a program button's long press (Shift+F9 to Shift+F12): a keyboard cannot
+// tell a long press from a short one, so the key itself says it.
 struct KeyMessage {
   KeyMessageKind kind = KeyMessageKind::KeyDown;
   uint32_t code = 0;
   bool repeat = false;
+  bool longPress = false;
 };
 
 // The messages of one key event, in order (a small fixed array: no allocation).
@@ -114,6 +117,7 @@ struct KeyMessages {
 };
 
 // A key press: the key-down, then a character for each code unit of `text`.
+// Shift+F9 to Shift+F12 carry the long-press mark.
 // The centre button is followed, like the device, by an Enter key-down,
 // character 13 and an Enter key-up. A control character that the handheld's
 // keys never make (Delete's 0x7F, for one) is left out, so that the key goes
@@ -121,8 +125,9 @@ struct KeyMessages {
 KeyMessages KeyPressMessages(int qtKey, uint32_t qtModifiers, std::u16string_view text,
                              bool autoRepeat);
 // A key release: the key-up; nothing for the releases of auto-repeat. A key
-// without a code of its own (a character of a non-US layout) still gives a
-// key-up, with code 0: every key-up ends the key that was down.
+// without a code of its own (a character of a non-US layout, or a key that Qt
+// knows no name for: 0) still gives a key-up, with code 0: every key-up ends
+// the character that its key sent.
 KeyMessages KeyReleaseMessages(int qtKey, uint32_t qtModifiers, bool autoRepeat);
 
 }  // namespace deskwand

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
@@ -182,6 +183,10 @@ bool CHandheldApp::CreateMainWindow() {
     return false;
   }
   keyRouter_ = std::make_unique<KeyRouter>(*keys_, frame->input());
+  heldKeyRelease_.setSingleShot(true);
+  connect(&heldKeyRelease_, &QTimer::timeout, this, [this] {
+    if (keyRouter_) keyRouter_->ReleaseHeldKey();
+  });
   if (options_.fullscreen) {
     FaceLayout::Of(frame)->fillWindow();
     // Without a window manager nobody else makes the window as big as the screen.
@@ -292,10 +297,20 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
   const bool deskHasKeyboard = frame_ && widget->window() == frame_.data() &&
                                !QApplication::activeModalWidget() &&
                                !QApplication::activePopupWidget() && frame_->deskScreenShown();
-  if (type == QEvent::KeyPress)
-    return keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
-                                key->isAutoRepeat(), deskHasKeyboard);
-  return keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), deskHasKeyboard);
+  // The event's own time (the X server's on X) tells a repeat from a new press.
+  const auto time = static_cast<uint32_t>(key->timestamp());
+  const bool consumed =
+      type == QEvent::KeyPress
+          ? keyRouter_->KeyPress(key->key(), modifiers, key->text().toStdU16String(),
+                                 key->isAutoRepeat(), time, deskHasKeyboard)
+          : keyRouter_->KeyRelease(key->key(), modifiers, key->isAutoRepeat(), time,
+                                   deskHasKeyboard);
+  // A button's release waits a moment for the press that would make it a repeat.
+  if (keyRouter_->holdsRelease())
+    heldKeyRelease_.start(static_cast<int>(kRepeatWindowMs));
+  else
+    heldKeyRelease_.stop();
+  return consumed;
 }
 
 }  // namespace deskwand

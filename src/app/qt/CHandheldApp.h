@@ -12,6 +12,7 @@
 // Threads: UI thread.
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -154,6 +155,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<ClientConnection> connection_;
   std::unique_ptr<KeyPreTranslator> keys_;
   std::unique_ptr<KeyRouter> keyRouter_;
+  QTimer heldKeyRelease_;  // lets the key router's held-back button release out
   std::unique_ptr<WakeupEndpoint> wakeupEndpoint_;
   std::unique_ptr<FileWakeupRegistration> wakeupRegistration_;
   ChatDraft chatDraft_;

@@ -944,12 +944,15 @@ TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
   ASSERT_TRUE(Start());
   frame().show();
   // F9 is program button 1: a short press gives the asterisk, a long one the default beep.
+  // A button's release counts once no repeat's press has followed it for a moment.
   QTest::keyPress(KeyTarget(), Qt::Key_F9);
   clock.advance(100);
   QTest::keyRelease(KeyTarget(), Qt::Key_F9);
+  EXPECT_TRUE(SpinUntil([&] { return sounds.played().size() == 1; }));
   QTest::keyPress(KeyTarget(), Qt::Key_F9);
   clock.advance(600);
   QTest::keyRelease(KeyTarget(), Qt::Key_F9);
+  EXPECT_TRUE(SpinUntil([&] { return sounds.played().size() == 2; }));
   EXPECT_EQ(sounds.played(), (std::vector<Sound>{Sound::Asterisk, Sound::DefaultBeep}));
 }
 

@@ -74,7 +74,57 @@ struct KeyFixture : ::testing::Test {
     EXPECT_FALSE(translator.PreTranslateMessage(message));
     return message;
   }
+
+  // Key events as Qt hands them to the application's event filter, on the
+  // main window with the desk screen shown; `time` is the event's own time
+  // stamp, which the clock follows.
+  struct QtKey {
+    bool press;
+    int key;
+    uint32_t time;
+    uint32_t modifiers = 0;
+    std::u16string_view text = u"";
+    bool autoRepeat = false;
+  };
+  KeyRouter router{translator, input};
+  uint32_t lastTime = 0;
+  // The application's timer: a held-back release goes out once nothing has
+  // come for kRepeatWindowMs.
+  void WaitUntil(uint32_t time) {
+    if (router.holdsRelease() && time - lastTime > kRepeatWindowMs) {
+      clock.set(kStart + lastTime + kRepeatWindowMs);
+      router.ReleaseHeldKey();
+    }
+    lastTime = time;
+    clock.set(kStart + time);
+  }
+  void Feed(const std::vector<QtKey>& events) {
+    for (const QtKey& e : events) {
+      WaitUntil(e.time);
+      if (e.press)
+        router.KeyPress(e.key, e.modifiers, e.text, e.autoRepeat, e.time, true);
+      else
+        router.KeyRelease(e.key, e.modifiers, e.autoRepeat, e.time, true);
+    }
+    WaitUntil(lastTime + 1000);
+  }
+  static constexpr uint32_t kStart = 5000;
 };
+
+// A held key as X delivers it: the press, then a release and a press with one
+// time stamp every 40 ms from 660 ms on (Qt calls some of these pairs
+// auto-repeat, others not), then the release.
+std::vector<KeyFixture::QtKey> XHold(int key, uint32_t modifiers, std::u16string_view text,
+                                     uint32_t releasedAt, uint32_t pressLag = 0) {
+  std::vector<KeyFixture::QtKey> events{{true, key, 0, modifiers, text}};
+  bool flag = false;
+  for (uint32_t t = 660; t + 40 < releasedAt; t += 40, flag = !flag) {
+    events.push_back({false, key, t, modifiers, u"", flag});
+    events.push_back({true, key, t + pressLag, modifiers, text, flag});
+  }
+  events.push_back({false, key, releasedAt, modifiers});
+  return events;
+}
 
 TEST(VirtualKeysTest, TableGivesTheHandheldCodes) {
   struct Case {
@@ -183,31 +233,144 @@ TEST_F(KeyFixture, ControlCharactersTheHandheldNeverMakesGoAsTheKeyCode) {
   }
 }
 
-TEST_F(KeyFixture, EveryKeyUpEndsTheCharacterOfAKeyWithoutACode) {
-  // German and French keys as Qt gives them: the key number is the upper-case
-  // letter, the text the character; the handheld's table has no code for them.
-  struct Case {
-    int qtKey;
-    char16_t text;
-  } cases[] = {
-      {0xC4, u'\u00E4'}, {0xD6, u'\u00F6'}, {0xDC, u'\u00FC'}, {0xDF, u'\u00DF'},  // ä ö ü ß
-      {0xC9, u'\u00E9'}, {0xC8, u'\u00E8'}, {0xC0, u'\u00E0'}, {0xC7, u'\u00E7'},  // é è à ç
-  };
+TEST_F(KeyFixture, TheKeyAfterACharacterWithoutACodeArrives) {
+  // What Qt delivers under X for xdotool's typing. With a German layout a
+  // letter's key number is the upper-case letter, its text the character, and
+  // the release repeats the key number; where the layout lacks the character,
+  // xdotool maps it onto a spare key for the press only, so the release comes
+  // as key 0 without text. The handheld's table has no code for any of them.
+  const char16_t characters[] = {u'\u00E4', u'\u00F6', u'\u00FC', u'\u00DF',   // ä ö ü ß
+                                 u'\u00E9', u'\u00E8', u'\u00E0', u'\u00E7'};  // é è à ç
   const struct {
     int qtKey;
     uint32_t code;
   } nextKeys[] = {{qtkey::Home, 0x24}, {qtkey::F1 + 4, 0x74}};  // Home, F5
-  for (const Case& c : cases) {
-    for (const auto& next : nextKeys) {
-      desk.sent.clear();
-      Press(c.qtKey, 0, std::u16string_view(&c.text, 1));
-      Release(c.qtKey);
-      Press(next.qtKey);
-      Release(next.qtKey);
-      EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Key(c.text, 1), Key(next.code, 0)}))
-          << std::hex << c.qtKey << " then " << next.code;
+  for (const char16_t character : characters) {
+    const int qtKey = character == u'\u00DF' ? character : character - 0x20;  // ß has no capital
+    const std::u16string_view text(&character, 1);
+    for (const bool spareKey : {false, true}) {
+      for (const auto& next : nextKeys) {
+        desk.sent.clear();
+        Feed({{true, qtKey, 100, 0, text},
+              {false, spareKey ? 0 : qtKey, 103, 0, spareKey ? u"" : text},
+              {true, next.qtKey, 121},
+              {false, next.qtKey, 128}});
+        EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Key(character, 1), Key(next.code, 0)}))
+            << std::hex << qtKey << (spareKey ? " on a spare key" : "") << " then " << next.code;
+      }
     }
   }
+  // A key Qt cannot name (key 0, no text) sends nothing and keeps nothing back.
+  desk.sent.clear();
+  Feed({{true, 0, 2000}, {false, 0, 2004}, {true, qtkey::Home, 2020}, {false, qtkey::Home, 2026}});
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Key(0x24, 0)});
+}
+
+TEST_F(KeyFixture, AHeldButtonIsOnePressWhateverTheRepeatFlagsSay) {
+  using Events = std::vector<QtKey>;
+  constexpr uint32_t kPad = qtkey::KeypadModifier;
+  struct Case {
+    const char* name;
+    Events events;
+    std::vector<SentMessage> sent;
+  } cases[] = {
+      {"F12 held 1.5 s, repeats with one time stamp",
+       XHold(qtkey::F12, 0, u"", 1500),
+       {Button(0, 1, 0xC4, 0)}},
+      {"F12 held 1.5 s, each repeat's press 2 ms after its release",
+       XHold(qtkey::F12, 0, u"", 1500, 2),
+       {Button(0, 1, 0xC4, 0)}},
+      {"centre button held 1.5 s: its Enter stays swallowed",
+       XHold(qtkey::Enter, kPad, u"\r", 1500),
+       {Button(0, 1, 0x86, 0)}},
+      {"F12 tapped twice",
+       Events{{true, qtkey::F12, 0},
+              {false, qtkey::F12, 90},
+              {true, qtkey::F12, 190},
+              {false, qtkey::F12, 280}},
+       {Button(0, 0, 0xC4, 0), Button(0, 0, 0xC4, 0)}},
+      {"a lone release: the press went to another program",
+       Events{{false, qtkey::F12, 700}, {false, qtkey::Enter, 800, kPad}},
+       {}},
+      {"cursor right held: the count rises",
+       Events{{true, qtkey::Right, 0},
+              {false, qtkey::Right, 500},
+              {true, qtkey::Right, 500},
+              {false, qtkey::Right, 540, 0, u"", true},
+              {true, qtkey::Right, 540, 0, u"", true},
+              {false, qtkey::Right, 580},
+              {true, qtkey::Right, 581},
+              {false, qtkey::Right, 600},
+              {true, qtkey::Right, 700}},
+       {Button(1, 0, 0x27, 0), Button(1, 0, 0x27, 1), Button(1, 0, 0x27, 2), Button(1, 0, 0x27, 3),
+        Button(1, 0, 0x27, 0)}},
+  };
+  for (const Case& c : cases) {
+    desk.sent.clear();
+    Feed(c.events);
+    EXPECT_EQ(desk.sent, c.sent) << c.name;
+  }
+}
+
+TEST_F(KeyFixture, ShiftWithAProgramButtonIsItsLongPressAtOnce) {
+  constexpr uint32_t kShift = qtkey::ShiftModifier;
+  const QtKey shiftDown{true, qtkey::Shift, 0, kShift};
+  using Events = std::vector<QtKey>;
+  struct Case {
+    const char* name;
+    Events events;
+    std::vector<SentMessage> sent;
+  } cases[] = {
+      // xdotool's order: Shift goes up before the button, which comes up unshifted.
+      {"Shift+F9 tapped",
+       Events{shiftDown,
+              {true, qtkey::F9, 8, kShift},
+              {false, qtkey::Shift, 15},
+              {false, qtkey::F9, 26}},
+       {Button(0, 1, 0xC1, 0)}},
+      // Command's long press sends Command's own code (0xC3) by default.
+      {"Shift+F11 tapped",
+       Events{shiftDown,
+              {true, qtkey::F9 + 2, 8, kShift},
+              {false, qtkey::F9 + 2, 20, kShift},
+              {false, qtkey::Shift, 30}},
+       {Button(0, 1, 0xC3, 0)}},
+      {"Shift alone", Events{shiftDown, {false, qtkey::Shift, 100}}, {Key(0x10, 0)}},
+      {"Shift with a letter",
+       Events{shiftDown,
+              {true, 'A', 10, kShift, u"A"},
+              {false, 'A', 20, kShift},
+              {false, qtkey::Shift, 30}},
+       {Key('A', 1), Key(0x10, 0)}},
+      {"Shift with F9 and a letter",
+       Events{shiftDown,
+              {true, qtkey::F9, 10, kShift},
+              {false, qtkey::F9, 20, kShift},
+              {true, 'A', 60, kShift, u"A"},
+              {false, 'A', 70, kShift},
+              {false, qtkey::Shift, 80}},
+       {Button(0, 1, 0xC1, 0), Key('A', 1), Key(0x10, 0)}},
+  };
+  for (const Case& c : cases) {
+    desk.sent.clear();
+    Feed(c.events);
+    EXPECT_EQ(desk.sent, c.sent) << c.name;
+  }
+  // The long press beeps as one.
+  desk.sent.clear();
+  Feed({{true, qtkey::F12, 5000, kShift}, {false, qtkey::F12, 5050, kShift}});
+  EXPECT_EQ(desk.sent, std::vector<SentMessage>{Button(0, 1, 0xC4, 0)});
+  EXPECT_EQ(sounds.played().back(), Sound::DefaultBeep);
+  // In direct key mode Shift went down on the desk at once, so it goes up there too.
+  settings.use_shortcuts = 1;
+  loggedIn = 1;
+  desk.sent.clear();
+  Feed({{true, qtkey::Shift, 6000, kShift},
+        {true, qtkey::F9, 6010, kShift},
+        {false, qtkey::F9, 6020, kShift},
+        {false, qtkey::Shift, 6030}});
+  EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Shortcut(0x10, 0x10, 1), Button(0, 1, 0xC1, 0),
+                                                 Shortcut(0x10, 0, 0)}));
 }
 
 TEST_F(KeyFixture, LongAndShortPressOfViewWithDefaultCodes) {
@@ -339,7 +502,13 @@ TEST_F(KeyFixture, LearningStoresLearnableCodesAndPassesEverythingOn) {
   One(KeyMessageKind::KeyUp, 0xC7);
   EXPECT_TRUE(desk.sent.empty());
   EXPECT_TRUE(sounds.played().empty());
+  // The Learn dialog closes at the key-down; the key-up that follows is no press.
+  EXPECT_EQ(One(KeyMessageKind::KeyDown, 0xCA).code, 0xCAu);
   translator.setLearnTarget(nullptr);
+  KeyMessage up{KeyMessageKind::KeyUp, 0xCA, false};
+  EXPECT_TRUE(translator.PreTranslateMessage(up));
+  EXPECT_TRUE(desk.sent.empty());
+  EXPECT_TRUE(sounds.played().empty());
 }
 
 TEST_F(KeyFixture, StoredLongPressCodesTranslateFirstMatchFirst) {
@@ -351,32 +520,32 @@ TEST_F(KeyFixture, StoredLongPressCodesTranslateFirstMatchFirst) {
 }
 
 TEST_F(KeyFixture, RouterGivesDialogsTheEventsThatPassAndKeepsTheConsumedOnes) {
-  KeyRouter router(translator, input);
   prompter.setOwner(kDialog);
   // A letter in a dialog: the dialog's widget gets the event, the desk nothing.
-  EXPECT_FALSE(router.KeyPress('A', 0, u"a", false, false));
-  EXPECT_FALSE(router.KeyRelease('A', 0, false, false));
+  EXPECT_FALSE(router.KeyPress('A', 0, u"a", false, 0, false));
+  EXPECT_FALSE(router.KeyRelease('A', 0, false, 10, false));
   // The centre button in a dialog: nothing of it reaches the widget.
-  EXPECT_TRUE(router.KeyPress(qtkey::Enter, qtkey::KeypadModifier, u"\r", false, false));
-  EXPECT_TRUE(router.KeyRelease(qtkey::Enter, qtkey::KeypadModifier, false, false));
+  EXPECT_TRUE(router.KeyPress(qtkey::Enter, qtkey::KeypadModifier, u"\r", false, 20, false));
+  EXPECT_TRUE(router.KeyRelease(qtkey::Enter, qtkey::KeypadModifier, false, 30, false));
+  router.ReleaseHeldKey();
   EXPECT_TRUE(desk.sent.empty());
   // A letter on the main window goes to the desk.
   prompter.setOwner(kMain);
-  EXPECT_TRUE(router.KeyPress('A', 0, u"a", false, true));
-  EXPECT_TRUE(router.KeyRelease('A', 0, false, true));
+  EXPECT_TRUE(router.KeyPress('A', 0, u"a", false, 100, true));
+  EXPECT_TRUE(router.KeyRelease('A', 0, false, 110, true));
   EXPECT_EQ(desk.sent, std::vector<SentMessage>{Key(0x61, 1)});
   // Escape pressed in a box closes it; its release on the main window is not the desk's.
   desk.sent.clear();
   prompter.setOwner(kDialog);
-  EXPECT_FALSE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, false));
+  EXPECT_FALSE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, 200, false));
   prompter.setOwner(kMain);
-  EXPECT_TRUE(router.KeyRelease(qtkey::Escape, 0, false, true));
+  EXPECT_TRUE(router.KeyRelease(qtkey::Escape, 0, false, 210, true));
   // A key pressed on the desk goes up there even when a dialog has come up meanwhile.
   settings.use_shortcuts = 1;
   loggedIn = 1;
-  EXPECT_TRUE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, true));
+  EXPECT_TRUE(router.KeyPress(qtkey::Escape, 0, u"\x1b", false, 300, true));
   prompter.setOwner(kDialog);
-  EXPECT_FALSE(router.KeyRelease(qtkey::Escape, 0, false, false));
+  EXPECT_FALSE(router.KeyRelease(qtkey::Escape, 0, false, 310, false));
   EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Shortcut(27, 0, 1), Shortcut(27, 0, 0)}));
 }
 

@@ -1,5 +1,6 @@
 deskwand_add_test(app_unit_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeyPreTranslatorTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/KeyRepeatFilterTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/MainFrameLogicTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LostConnectionLogicTest.cpp
