@@ -32,6 +32,7 @@
 
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/CMainFrame.h"
+#include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/DeskProtocol.h"
 #include "discovery/Heartbeat.h"
@@ -808,39 +809,12 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
 
 // While no desk is listed, or after a connection failed, the line under the
 // desks label says what the remote sees, and the list makes room for it.
-// A desk host that has gone: its control port drops our SYNs (a listener
-// whose accept queue is full does so on Linux), so a connect waits its bound.
-class SilentControlPort {
- public:
-  explicit SilentControlPort(uint32_t addressNet) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kControlPort);
-    a.sin_addr.s_addr = addressNet;
-    int one = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ok_ = bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-          listen(listener_, 0) == 0 &&
-          connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~SilentControlPort() {
-    close(filler_);
-    close(listener_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool ok_ = false;
-};
-
 // Connecting to a desk that does not answer leaves the face alive: messages
 // are handled meanwhile, the wait says what it is doing, and its Cancel ends
 // the attempt without the "does not answer" box that the bound would bring.
 TEST_F(AppTest, ConnectingToASilentDeskKeepsTheFaceLiveAndCanBeCancelled) {
   ASSERT_TRUE(Start());
-  SilentControlPort silent(Ip("127.0.5.40"));
+  desksim::SilentPort silent(Ip("127.0.5.40"), kControlPort);
   ASSERT_TRUE(silent.ok());
   DeskInfo desk;
   desk.ipText = "127.0.5.41";

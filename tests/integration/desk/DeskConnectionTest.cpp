@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
 #include "desk/ScreenPainter.h"
@@ -25,34 +26,8 @@ using desksim::ControlReply;
 using desksim::DeskConfig;
 using desksim::DeskEvent;
 using desksim::ScreenImage;
+using desksim::SilentPort;
 using desksim::SimulatedDesk;
-
-// A port on a desk host that has gone: SYNs get no answer. A listener whose
-// accept queue is full drops them (Linux), so loopback can play it.
-class SilentPort {
- public:
-  SilentPort(uint32_t addressNet, uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = addressNet;
-    int one = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    ok_ = bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-          listen(listener_, 0) == 0 &&
-          connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~SilentPort() {
-    close(filler_);
-    close(listener_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  bool ok_ = false;
-};
 
 class DeskConnection : public ::testing::Test {
  protected:
