@@ -185,6 +185,16 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
     if (removed) deps_.list.arrange();
   }
   if (!lostDesk || deps_.rejoinInProgress.load()) return;
+  {
+    std::lock_guard guard(lock_);
+    // An ageing pass inside the dialog's own loop: the dialog already waits
+    // for the desk. A connection that has died meanwhile is ended, so the
+    // desk's return brings a fresh one.
+    if (lost_) {
+      if (deps_.connection.deliveryFailed()) deps_.connection.Disconnect();
+      return;
+    }
+  }
   // Nothing queued may reach a desk that is gone. A connection that could
   // not deliver is ended (should the desk come back while the dialog waits,
   // it gets a fresh one); a silent desk's connection is kept, the user's

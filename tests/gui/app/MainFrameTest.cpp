@@ -860,6 +860,44 @@ TEST_F(AppTest, ConnectingToASilentDeskKeepsTheFaceLiveAndCanBeCancelled) {
   EXPECT_TRUE(prompter.transcript().empty()) << LastText();
 }
 
+// The desk the lost-connection dialog waits for comes back and is connected
+// to from inside the dialog, as the desk table does. A connect slow enough to
+// show its "Connecting" box (the desk's first SYN is lost) still lets the
+// dialog end with the desk back.
+TEST_F(AppTest, LostConnectionDialogEndsAfterAReconnectionThatShowedItsBox) {
+  realBoxes = true;
+  ASSERT_TRUE(Start());
+  frame().show();
+  const uint32_t address = Ip("127.0.5.42");
+  auto silent = std::make_unique<desksim::SilentPort>(address, kControlPort);
+  ASSERT_TRUE(silent->ok());
+  std::unique_ptr<desksim::SimulatedDesk> desk;
+  bool boxSeen = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      boxSeen = boxSeen || (w->objectName() == QStringLiteral("busyWait") && w->isVisible());
+    if (!boxSeen || desk) return;
+    // The desk comes up: the connect's next SYN reaches it.
+    silent.reset();
+    desksim::DeskConfig config;
+    config.address = "127.0.5.42";
+    desk = std::make_unique<desksim::SimulatedDesk>(config);
+    std::string error;
+    EXPECT_TRUE(desk->start(&error)) << error;
+  });
+  watch.start(10);
+  QTimer::singleShot(50, &frame(), [&] {
+    app->connection()->Connect(address, true);
+    frame().endLostConnection(LostConnectionDialogs::kDeskBack);
+  });
+  EXPECT_EQ(frame().runLostConnection(address), LostConnectionDialogs::kDeskBack);
+  watch.stop();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_TRUE(app->connection()->IsConnected(false));
+  EXPECT_EQ(frame().lostConnectionWaitsFor(), std::nullopt);
+}
+
 TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
   // Desks of tests running beside this one would be heard on the shared loopback.
   const std::string why = EnterNetworkOfOwn();

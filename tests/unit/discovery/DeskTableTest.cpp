@@ -198,6 +198,26 @@ TEST_F(DeskTableTest, ConnectedDeskFallingSilentAndComingBack) {
   }
 }
 
+// Ageing passes go on inside the dialog's loop. One that finds the held
+// connection dead (the kernel gave it up) ends it and opens no second dialog:
+// the one that waits is ended by the desk's return.
+TEST_F(DeskTableTest, AgeingInsideTheDialogOpensNoSecondOne) {
+  connectTo("127.0.3.4");
+  rig.dialogs.whileOpen = [&] {
+    age();
+    rig.connection.failedDelivery = true;
+    rig.clock.advance(1000);
+    age();
+    rig.connection.failedDelivery = false;
+    hear(TestDesk("127.0.3.4"));
+  };
+  rig.clock.advance(3100);
+  age();
+  EXPECT_THAT(rig.log.calls,
+              ElementsAre("hold input", "dialog 127.0.3.4", "disconnect", "connect 127.0.3.4 quiet",
+                          "end 3", "release input", "desk screen"));
+}
+
 TEST_F(DeskTableTest, DeskThatMovedIsFollowedOnlyAfterTheUsersYes) {
   connectTo("127.0.3.4");
   rig.prompter.setOwner(42);
