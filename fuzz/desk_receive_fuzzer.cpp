@@ -50,7 +50,7 @@ class DrawingHandler final : public CommandHandler {
     const auto after = screen_.pixels();
     if (!std::equal(after.begin(), after.end(), expected_.begin(), expected_.end())) std::abort();
   }
-  void DrawScreen() override { painter_.DrawScreen(); }
+  void DrawScreen() override { painter_.DrawScreen(0); }
   void ScreenFault(std::exception_ptr fault) override { std::rethrow_exception(fault); }
   void LoggedIn(Login login) override {
     if (login.userName.size() > kLoginNameField) std::abort();
