@@ -65,7 +65,7 @@ bool DeskSurvey::Hear(std::span<const uint8_t> datagram) {
   const auto copy = AcceptHeartbeat(datagram);
   if (!copy) return false;
   auto info = ReadDeskInfo(*copy);
-  if (!info) return false;
+  if (!info || !IsPossibleDeskAddress(info->ipAddress, ownAddress_)) return false;
   const uint32_t address = info->ipAddress;
   if (info->state != kStatePresent) {
     desks_.erase(address);
@@ -97,7 +97,7 @@ std::optional<std::vector<DeskInfo>> ListenForDesks(uint32_t ownAddress,
     if (error != nullptr) *error = errno;
     return std::nullopt;
   }
-  DeskSurvey survey;
+  DeskSurvey survey(ownAddress);
   uint8_t buffer[kHeartbeatSize];
   const auto deadline = Clock::now() + duration;
   // One datagram per wait, so that even a flood cannot hold the survey past

@@ -27,12 +27,16 @@ class DeskSurvey {
   // As many as the desk table lists: heartbeats are not authenticated.
   static constexpr size_t kMaxDesks = 256;
 
+  // `ownAddress` (network order): this remote's own, never listed as a desk.
+  explicit DeskSurvey(uint32_t ownAddress = 0) : ownAddress_(ownAddress) {}
+
   // One received datagram. False when the receiver's checks drop it.
   bool Hear(std::span<const uint8_t> datagram);
   // The desks heard, in the order of the desks list (CompareDesks).
   std::vector<DeskInfo> desks() const;
 
  private:
+  uint32_t ownAddress_;
   std::map<uint32_t, DeskInfo> desks_;  // by address
 };
 

@@ -1,5 +1,7 @@
 #include "discovery/Heartbeat.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 
 namespace deskwand {
@@ -40,6 +42,17 @@ std::optional<std::vector<uint8_t>> AcceptHeartbeat(std::span<const uint8_t> dat
   const size_t n = std::min(body.size(), kDeskHeardSize);
   std::copy_n(body.begin(), n, copy.begin());
   return copy;
+}
+
+bool IsPossibleDeskAddress(uint32_t address, uint32_t ownAddress) {
+  const uint32_t host = ntohl(address);
+  const bool group = (host >> 28) == 0xE;  // 224.0.0.0/4
+  return host != 0 && host != 0xFFFFFFFF && !group && address != ownAddress;
+}
+
+bool MayAct(const DeskInfo& info, uint32_t source, uint32_t ownAddress) {
+  if (!IsPossibleDeskAddress(info.ipAddress, ownAddress)) return false;
+  return info.state == kStatePresent || source == info.ipAddress;
 }
 
 }  // namespace deskwand

@@ -45,4 +45,15 @@ bool IsAcceptedDesk(const DeskInfo& info);
 // longer than a heartbeat, or from stations that are not accepted desks.
 std::optional<std::vector<uint8_t>> AcceptHeartbeat(std::span<const uint8_t> datagram);
 
+// Whether an address (network order) can be a desk's at all: not 0.0.0.0,
+// not the broadcast address, not a group address, and not this remote's own.
+bool IsPossibleDeskAddress(uint32_t address, uint32_t ownAddress);
+
+// Whether an accepted heartbeat, received from `source` (network order), may
+// act on the table. Heartbeats are not authenticated, so: its address must be
+// a possible desk's, and one that announces its station is leaving must come
+// from that station's own address, or a single forged datagram would end a
+// working connection.
+bool MayAct(const DeskInfo& info, uint32_t source, uint32_t ownAddress);
+
 }  // namespace deskwand

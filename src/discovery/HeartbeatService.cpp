@@ -133,6 +133,7 @@ void HeartbeatService::HeartbeatReceiver() {
   constexpr int kBatchesPerWait = 8;
   uint8_t buffers[kBatch][kHeartbeatSize];
   iovec parts[kBatch];
+  sockaddr_in sources[kBatch];
   mmsghdr datagrams[kBatch];
   uint64_t posted = 0;
   for (;;) {
@@ -146,6 +147,8 @@ void HeartbeatService::HeartbeatReceiver() {
         datagrams[i] = {};
         datagrams[i].msg_hdr.msg_iov = &parts[i];
         datagrams[i].msg_hdr.msg_iovlen = 1;
+        datagrams[i].msg_hdr.msg_name = &sources[i];
+        datagrams[i].msg_hdr.msg_namelen = sizeof sources[i];
       }
       // MSG_TRUNC reports each datagram's real length, so an oversized one is seen and dropped.
       const int count = recvmmsg(s, datagrams, kBatch, MSG_TRUNC | MSG_DONTWAIT, nullptr);
@@ -159,6 +162,8 @@ void HeartbeatService::HeartbeatReceiver() {
           if (counters_) CountUnaccepted(datagram);
           continue;
         }
+        const auto info = ReadDeskInfo(*copy);
+        if (!info || !MayAct(*info, sources[i].sin_addr.s_addr, ownInfo_.ipAddress)) continue;
         if (counters_) counters_->countOther(true);
         heard_.fetch_add(1);
         // A desk whose message still waits only gets its record replaced.

@@ -227,6 +227,14 @@ TEST_F(HeartbeatLoopback, ConnectedDeskLeaving) {
   ASSERT_TRUE(announceUntilListed(desk, TestDesk("127.0.3.14")));
   rig.connection.Connect(Ip("127.0.3.14"), false);
   rig.log.calls.clear();
+  // Another station forging the desk's farewell ends nothing.
+  MulticastDesk forger(Ip("127.0.3.15"));
+  for (int i = 0; i < 10; ++i) {
+    forger.announce(WithState(TestDesk("127.0.3.14"), 0));
+    main.pumpFor(50ms);
+  }
+  EXPECT_TRUE(rig.log.calls.empty());
+  EXPECT_THAT(ourDesks(), ElementsAre("127.0.3.14"));
   ASSERT_TRUE(pumpWhileAnnouncing(desk, WithState(TestDesk("127.0.3.14"), 0),
                                   [&] { return rig.log.calls.size() >= 2; }));
   EXPECT_THAT(rig.log.calls, ElementsAre("disconnect", "Lost connection to host 127.0.3.14."));

@@ -108,6 +108,36 @@ TEST(Heartbeat, AcceptanceRules) {
   EXPECT_FALSE(AcceptHeartbeat(BuildHeartbeat(MakeOwnInfo(Ip("127.0.3.1"), "h"))));
 }
 
+// Heartbeats are not authenticated: addresses that can be no desk never act,
+// and "leaving" acts only when it comes from the address it names.
+TEST(Heartbeat, OriginRules) {
+  struct Case {
+    const char* announced;
+    int32_t state;
+    const char* source;
+    bool acts;
+  };
+  const Case cases[] = {
+      {"127.0.3.2", kStatePresent, "127.0.3.2", true},
+      {"127.0.3.2", kStatePresent, "127.0.3.9", true},  // a desk with several addresses
+      {"127.0.3.2", kStateLeaving0, "127.0.3.2", true},
+      {"127.0.3.2", kStateLeaving2, "127.0.3.2", true},
+      {"127.0.3.2", kStateLeaving0, "127.0.3.9", false},  // forged by another station
+      {"127.0.3.2", kStateLeaving2, "127.0.3.9", false},
+      {"0.0.0.0", kStatePresent, "0.0.0.0", false},
+      {"255.255.255.255", kStatePresent, "127.0.3.9", false},
+      {"236.3.0.1", kStatePresent, "127.0.3.9", false},
+      {"239.255.0.1", kStatePresent, "127.0.3.9", false},
+      {"127.0.3.1", kStatePresent, "127.0.3.9", false},  // the remote's own
+  };
+  for (const Case& c : cases) {
+    DeskInfo info = TestDesk(c.announced);
+    info.state = c.state;
+    EXPECT_EQ(MayAct(info, Ip(c.source), Ip("127.0.3.1")), c.acts)
+        << c.announced << " state " << c.state << " from " << c.source;
+  }
+}
+
 TEST(Heartbeat, EveryCutShortLength) {
   auto full = BuildHeartbeat(TestDesk("127.0.3.2"));
   // Bytes after the DeskInfo must never leak from one datagram to the next.
