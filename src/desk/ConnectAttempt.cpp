@@ -39,8 +39,10 @@ void ConnectAttempt::Fail(uint16_t port, int error) {
 }
 
 void ConnectAttempt::OpenChannels() {
-  // A desk host gone since its admission drops our SYNs: each opening is bounded.
+  // A desk host gone since its admission drops our SYNs, or one trickles:
+  // each opening (the send channel's with the name) has one deadline.
   send_.socket().setBound(bound_);
+  send_.socket().setDeadline(std::chrono::steady_clock::now() + bound_);
   if (!send_.ConnectChannel(desk_, kSendPort)) return Fail(kSendPort, send_.lastError());
   send_.socket().SetUserTimeout(kSendChannelUserTimeout);
   if (sendBufferBytes_ > 0) send_.socket().SetSendBuffer(sendBufferBytes_);
@@ -49,6 +51,7 @@ void ConnectAttempt::OpenChannels() {
   if (send_.timedOut()) return Fail(kSendPort, ETIMEDOUT);
   if (cutShort_) return Fail(kSendPort, ECANCELED);
   receive_->socket().setBound(bound_);
+  receive_->socket().setDeadline(std::chrono::steady_clock::now() + bound_);
   if (!receive_->ConnectChannel(desk_, kReceivePort)) {
     return Fail(kReceivePort, receive_->lastError());
   }
@@ -56,6 +59,7 @@ void ConnectAttempt::OpenChannels() {
   // Only the opening was bounded: the desk may stay silent for hours, and
   // keep-alive finds a dead link.
   receive_->socket().setBound(std::nullopt);
+  receive_->socket().setDeadline(std::nullopt);
   receive_->socket().SetKeepAlive(true);
   opened_ = true;
 }

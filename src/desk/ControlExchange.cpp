@@ -16,12 +16,15 @@ ControlOutcome Ended(ControlResult result, int error = 0) {
 
 }  // namespace
 
-ControlExchange::ControlExchange(std::chrono::milliseconds bound) {
+ControlExchange::ControlExchange(std::chrono::milliseconds bound) : bound_(bound) {
   channel_.socket().setBound(bound);
 }
 
 ControlOutcome ControlExchange::Run(uint32_t desk, int32_t code) {
   if (aborted_) return Ended(ControlResult::NoAnswer);
+  // One deadline for the whole exchange: a desk that trickles its bytes
+  // cannot stretch it wait by wait.
+  channel_.socket().setDeadline(std::chrono::steady_clock::now() + bound_);
   if (!channel_.ConnectChannel(desk, kControlPort) || aborted_) {
     if (aborted_) return Ended(ControlResult::NoAnswer);
     if (channel_.timedOut()) return Ended(ControlResult::NoAnswer);

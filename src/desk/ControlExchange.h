@@ -36,8 +36,8 @@ struct ControlOutcome {
 
 class ControlExchange {
  public:
-  // `bound` limits the connect and each read and write, so a desk that stops
-  // answering cannot hold the caller for good.
+  // `bound` limits the whole exchange (connect, reads and writes together),
+  // so a desk that stops answering or trickles cannot hold the caller long.
   explicit ControlExchange(std::chrono::milliseconds bound);
   ControlExchange(const ControlExchange&) = delete;
   ControlExchange& operator=(const ControlExchange&) = delete;
@@ -54,6 +54,7 @@ class ControlExchange {
 
  private:
   DeskChannel channel_;
+  const std::chrono::milliseconds bound_;
   std::atomic<bool> aborted_{false};
 };
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -148,7 +149,8 @@ int StreamSocket::ConnectTo(const sockaddr_in& address) {
     lastError_ = EBADF;
     return -1;
   }
-  if (bound_ && blocking_) return ConnectBounded(fd, address, *bound_);
+  const Bound bound = WaitBound();
+  if (bound && blocking_) return ConnectBounded(fd, address, *bound);
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     lastError_ = 0;
     return 0;
@@ -165,7 +167,7 @@ int StreamSocket::ConnectTo(const sockaddr_in& address) {
       return -1;
     case EINPROGRESS:
     case EALREADY: {
-      Wait w = WaitFor(POLLOUT, bound_ ? *bound_ : kConnectInProgressWait, generation_);
+      Wait w = WaitFor(POLLOUT, bound ? *bound : kConnectInProgressWait, generation_);
       if (w == Wait::TimedOut) timedOut_ = true;
       if (w != Wait::Ready) return -1;
       int soError = 0;
@@ -212,6 +214,14 @@ int StreamSocket::ConnectBounded(int fd, const sockaddr_in& address,
   }
   if (handle_ == fd) fcntl(fd, F_SETFL, flags);
   return result;
+}
+
+StreamSocket::Bound StreamSocket::WaitBound() const {
+  if (!deadline_) return bound_;
+  using std::chrono::milliseconds;
+  const auto left = std::max(milliseconds(0), std::chrono::duration_cast<milliseconds>(
+                                                  *deadline_ - std::chrono::steady_clock::now()));
+  return bound_ ? std::min(*bound_, left) : left;
 }
 
 StreamSocket::Wait StreamSocket::WaitFor(short events, Bound timeout, uint64_t generation) {
@@ -278,7 +288,7 @@ int StreamSocket::SendFrom(const uint8_t* data, int n, int sent, uint64_t genera
   bool waitFirst = false;
   while (sent < n) {
     if (waitFirst) {
-      Wait w = WaitFor(POLLOUT, bound_, generation);
+      Wait w = WaitFor(POLLOUT, WaitBound(), generation);
       if (w != Wait::Ready) {
         timedOut_ = w == Wait::TimedOut;
         return -1;
@@ -323,7 +333,7 @@ int StreamSocket::ReceiveAtLeast(void* buffer, int atLeast, int atMost, int* arr
   bool waitFirst = false;
   while (got < atLeast) {
     if (waitFirst) {
-      Wait w = WaitFor(POLLIN, bound_, generation);
+      Wait w = WaitFor(POLLIN, WaitBound(), generation);
       if (w != Wait::Ready) {
         timedOut_ = w == Wait::TimedOut;
         return -1;

@@ -65,6 +65,12 @@ class StreamSocket {
   // A bound on the connect and on every wait of SendAll/ReceiveAll; none by
   // default. When it expires the operation fails and timedOut() turns true.
   void setBound(Bound bound) { bound_ = bound; }
+  // A deadline over all waits from now on, however the bytes trickle: each
+  // wait is also bounded by the time left. None by default. Set by the
+  // thread that does the transfers, before them.
+  void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    deadline_ = deadline;
+  }
   bool timedOut() const { return timedOut_.load(); }
   // errno of the last failed operation (0 when none).
   int lastError() const { return lastError_.load(); }
@@ -76,6 +82,8 @@ class StreamSocket {
   // Sends data[sent, n) on the handle of `generation`; n or -1.
   int SendFrom(const uint8_t* data, int n, int sent, uint64_t generation);
   int ConnectBounded(int fd, const sockaddr_in& address, std::chrono::milliseconds bound);
+  // The bound of the next wait: bound_, shortened to what the deadline leaves.
+  Bound WaitBound() const;
   void ApplyOptions(int fd);
 
   std::atomic<int> handle_{-1};
@@ -87,6 +95,7 @@ class StreamSocket {
   std::mutex handleLock_;
   int wakeFd_ = -1;  // eventfd written by Close to end pending waits
   Bound bound_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::atomic<bool> timedOut_{false};
   std::atomic<int> lastError_{0};
 };

@@ -198,6 +198,28 @@ TEST_F(ControlRequest, StallAfterAdmissionTakesTheMarkBack) {
                                                                 {Ip("127.0.1.18"), 0}}));
 }
 
+// A desk that trickles its refusal a byte at a time, each byte well within
+// the bound, cannot stretch the exchange: it ends at the bound with what came.
+TEST_F(ControlRequest, TricklingDeskCannotStretchTheExchange) {
+  Listener listener("127.0.1.43", kControlPort);
+  auto desk = std::async(std::launch::async, [&] {
+    int fd = listener.accept();
+    testing::ReadBytes(fd, 4);
+    const std::string text = "no desk for you!";
+    std::vector<uint8_t> reply = {uint8_t(text.size()), 0, 0, 0};
+    reply.insert(reply.end(), text.begin(), text.end());
+    for (uint8_t byte : reply) {
+      if (!testing::WriteBytes(fd, {byte})) break;
+      std::this_thread::sleep_for(150ms);
+    }
+    close(fd);
+  });
+  const ControlOutcome outcome = ControlExchange(500ms).Run(Ip("127.0.1.43"), kConnectRequest);
+  EXPECT_EQ(outcome.result, ControlResult::Refused) << "a text was announced";
+  EXPECT_LT(outcome.reply.size(), 16u) << "the exchange waited for every trickled byte";
+  desk.get();
+}
+
 // The outcome carries the desk's own bytes and the system's error, for the
 // caller to word; the exchange itself shows nothing.
 TEST_F(ControlRequest, OutcomeSaysWhatHappened) {
@@ -215,8 +237,7 @@ TEST_F(ControlRequest, OutcomeSaysWhatHappened) {
   EXPECT_EQ(unreadable.result, ControlResult::Done);
   EXPECT_TRUE(unreadable.replyUnreadable);
 
-  ControlOutcome unreachable =
-      ControlExchange(300ms).Run(Ip("127.0.1.42"), kDisconnectNotice);
+  ControlOutcome unreachable = ControlExchange(300ms).Run(Ip("127.0.1.42"), kDisconnectNotice);
   EXPECT_EQ(unreachable.result, ControlResult::Unreachable);
   EXPECT_EQ(unreachable.error, ECONNREFUSED);
   EXPECT_TRUE(prompter.transcript().empty());
