@@ -2,7 +2,8 @@
 // What the end-to-end tests read off an X display: where the main window
 // lies, the screen's pixels, the desk's own frame, and how far the mirror in
 // the window is from that frame. Each test runs the X tools on its own
-// display and hands back what they printed.
+// display and hands back what they printed; MirrorTest does so for an
+// XvfbTest.
 #include <sys/stat.h>
 
 #include <QImage>
@@ -17,10 +18,9 @@
 #include <thread>
 #include <vector>
 
-namespace deskwand::e2e {
+#include "e2e/E2eProcesses.h"
 
-// Runs a tool (argv) on the test's display and returns what it printed.
-using RunTool = std::function<std::string(const std::vector<std::string>&)>;
+namespace deskwand::e2e {
 
 struct WindowAt {
   int x = 0, y = 0;
@@ -85,5 +85,29 @@ inline int DifferentPixels(const QImage& shot, WindowAt window, int scale, const
     }
   return differ;
 }
+
+// An XvfbTest that looks at deskwand's main window, shown at `scale_`
+// (--scale): where it lies (window_) and how far its mirror is from a desk's
+// frame.
+class MirrorTest : public XvfbTest {
+ protected:
+  using XvfbTest::XvfbTest;
+
+  // The top-level "Deskwand" window of the face's size.
+  bool FindWindow() {
+    const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240 * scale_, 320 * scale_);
+    if (at) window_ = *at;
+    return at.has_value();
+  }
+  QImage Screenshot() { return ScreenShot(RunOnDisplay(), dir_ + "/shot.png"); }
+  QImage DeskFrame() { return DeskFrame(desk_); }
+  QImage DeskFrame(Child& desk) { return e2e::DeskFrame(desk, dir_ + "/frame.ppm"); }
+  int DifferentPixels(const QImage& shot, const QImage& frame) {
+    return e2e::DifferentPixels(shot, window_, scale_, frame);
+  }
+
+  WindowAt window_;
+  int scale_ = 1;
+};
 
 }  // namespace deskwand::e2e

@@ -9,9 +9,7 @@
 
 #include <QImage>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <thread>
 
 #include "TwoHosts.h"
@@ -21,29 +19,20 @@ namespace deskwand::netns {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
+using e2e::WaitFor;
 
 class TwoHostsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
     for (const char* tool : {"Xvfb", "xdotool", "import", "xdpyinfo"})
-      if (RunTool({"sh", "-c", std::string("command -v ") + tool}) != 0)
+      if (e2e::Which(tool).empty())
         GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
     std::string why;
     hosts_ = TwoHosts::Make(why);
     if (!hosts_) GTEST_SKIP() << "no two hosts here: " << why;
-    char pattern[] = "/tmp/deskwand-netns-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = e2e::MakeTestDir("deskwand-netns-e2e");
+    ASSERT_FALSE(dir_.empty());
     // A display nobody uses, apart from the numbers the other e2e tests take.
     for (int n = 300; n < 400 && display_.empty(); ++n)
       if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
@@ -70,10 +59,7 @@ class TwoHostsE2E : public ::testing::Test {
     desk_.Stop();
     xvfb_.Stop();
     hosts_.reset();
-    if (HasFailure())
-      std::printf("kept %s\n", dir_.c_str());
-    else if (!dir_.empty())
-      std::system(("rm -rf '" + dir_ + "'").c_str());
+    e2e::KeepOnlyIfFailed(dir_, HasFailure());
   }
 
   std::string Tool(const std::vector<std::string>& argv) {

@@ -2,249 +2,32 @@
 // with xdotool: the desk appears, a click connects, the window shows the
 // desk's screen pixel for pixel, pen and keys reach the desk, the pop-up
 // menu disconnects, and a desk that falls silent is waited for and rejoined.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "e2e/ScreenChecks.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
-namespace e2e = deskwand::e2e;
+using deskwand::e2e::Child;
+using deskwand::e2e::WaitFor;
 
 constexpr const char* kDesk = "127.0.5.1";
 constexpr const char* kHandheld = "127.0.5.40";
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-// Waits for `done` for at most `limit`, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
-
-// A child process with its own environment additions and, optionally, a pipe
-// to its standard input.
-class Child {
- public:
-  Child() = default;
-  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        bool withInput, const std::string& output = "/dev/null") {
-    int fds[2] = {-1, -1};
-    if (withInput && pipe(fds) != 0) return;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      std::string entry(*e);
-      if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (withInput) {
-        dup2(fds[0], 0);
-        close(fds[0]);
-        close(fds[1]);
-      }
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      std::vector<char*> args, envs;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      for (const auto& e : envText) envs.push_back(const_cast<char*>(e.c_str()));
-      envs.push_back(nullptr);
-      execve(args[0], args.data(), envs.data());
-      _exit(127);
-    }
-    if (withInput) {
-      close(fds[0]);
-      input_ = fds[1];
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(Child&& other) noexcept {
-    std::swap(pid_, other.pid_);
-    std::swap(input_, other.input_);
-    return *this;
-  }
-  ~Child() { Stop(); }
-
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  void Say(const std::string& line) {
-    std::string text = line + "\n";
-    if (input_ >= 0) (void)!write(input_, text.data(), text.size());
-  }
-  void Stop() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 50 && running(); ++i) std::this_thread::sleep_for(50ms);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-};
-
-class DeskwandE2E : public ::testing::Test {
+class DeskwandE2E : public deskwand::e2e::MirrorTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
-    char pattern[] = "/tmp/deskwand-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    // Xvfb picks a free display itself and writes its number to the pipe:
-    // tests that run side by side must never pick the same number.
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Child({WhichOrEmpty("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   "800x700x24", "-nolisten", "tcp"},
-                  {}, false);
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    for (int i = 0; i < 100 && number.find('\n') == std::string::npos; ++i) {
-      if (poll(&ready, 1, 100) <= 0) continue;
-      char chunk[16];
-      const ssize_t n = read(fds[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      number.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (const size_t end = number.find('\n'); end != std::string::npos) {
-      number.resize(end);
-      display_ = ":" + number;
-      socket_ = "/tmp/.X11-unix/X" + number;
-    }
-    ASSERT_FALSE(display_.empty());
-    ASSERT_TRUE(WaitFor([&] { return access(socket_.c_str(), F_OK) == 0; }, 10s))
-        << "Xvfb did not start on " << display_;
-    env_ = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}};
-    // The socket shows before the server takes clients.
-    ASSERT_TRUE(WaitFor([&] { return Tool({"xdpyinfo"}).find("screen #0") != std::string::npos; }))
-        << "Xvfb on " << display_ << " takes no clients";
-  }
-  void TearDown() override {
-    deskwand_.Stop();
-    desk_.Stop();
-    xvfb_.Stop();
-    // A failed run keeps its pictures and logs for a look.
-    if (HasFailure())
-      std::printf("kept %s\n", dir_.c_str());
-    else if (!dir_.empty())
-      std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  static std::string WhichOrEmpty(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-      if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
-    return program;
-  }
-
-  // Runs a tool on our display and returns what it printed.
-  std::string Tool(std::vector<std::string> argv) {
-    argv[0] = WhichOrEmpty(argv[0].c_str());
-    const std::string out = dir_ + "/tool.out";
-    {
-      Child tool(argv, env_, false, out);
-      for (int i = 0; i < 100 && tool.running(); ++i) std::this_thread::sleep_for(50ms);
-    }
-    std::ifstream in(out);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  e2e::RunTool RunOnDisplay() {
-    return [this](const std::vector<std::string>& argv) { return Tool(argv); };
-  }
+  DeskwandE2E() : MirrorTest("deskwand-e2e", "800x700x24", {"import"}) {}
 
   void Click(int x, int y) {
     Tool({"xdotool", "mousemove", std::to_string(window_.x + x), std::to_string(window_.y + y),
           "click", "1"});
   }
-
-  QImage Screenshot() { return e2e::ScreenShot(RunOnDisplay(), dir_ + "/shot.png"); }
-
-  std::string Log(const std::string& name = "desk.log") {
-    std::ifstream in(dir_ + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  size_t Count(const std::string& text, const std::string& logName = "desk.log") {
-    const std::string log = Log(logName);
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  // The main window's position: the top-level "Deskwand" window of the face's size.
-  bool FindWindow() {
-    const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240 * scale_, 320 * scale_);
-    if (at) window_ = *at;
-    return at.has_value();
-  }
-
-  int DifferentPixels(const QImage& shot, const QImage& frame) {
-    return e2e::DifferentPixels(shot, window_, scale_, frame);
-  }
-
-  QImage DeskFrame() { return DeskFrame(desk_); }
-  QImage DeskFrame(Child& desk) { return e2e::DeskFrame(desk, dir_ + "/frame.ppm"); }
-
-  std::string dir_, display_, socket_;
-  std::map<std::string, std::string> env_;
-  Child xvfb_, desk_, deskwand_;
-  e2e::WindowAt window_;
-  int scale_ = 1;
 };
 
 TEST_F(DeskwandE2E, DeskIsListedConnectedShownOperatedDisconnectedAndRejoined) {

@@ -3,141 +3,41 @@
 // A held button gives what one hold gives though the X server repeats it,
 // Shift+F9 is the long press, and under a German layout the key after ä
 // reaches the desk.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/E2eProcesses.h"
+
 namespace {
 
 using namespace std::chrono_literals;
+using deskwand::e2e::Child;
+using deskwand::e2e::WaitFor;
 
 constexpr const char* kDesk = "127.0.7.1";
 constexpr const char* kHandheld = "127.0.7.40";
 
-std::string Which(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
-  return {};
-}
-
-// Waits for `done` for at most `limit`, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
-
-// A child process with its output in a file (or nowhere); ended at destruction.
-// `keepFd` stays open in the child (Xvfb's -displayfd).
-class Child {
- public:
-  Child() = default;
-  Child(std::vector<std::string> argv, const std::string& output = "/dev/null", int keepFd = -1) {
-    if (std::string path = Which(argv[0]); !path.empty()) argv[0] = path;
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
-    for (int fd = 3; fd < 256; ++fd)
-      if (fd != keepFd) close(fd);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(Child&& other) noexcept {
-    std::swap(pid_, other.pid_);
-    return *this;
-  }
-  ~Child() { Stop(); }
-
-  bool running() {
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 60 && running(); ++i) std::this_thread::sleep_for(50ms);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-class KeysE2e : public ::testing::Test {
+class KeysE2e : public deskwand::e2e::XvfbTest {
  protected:
+  KeysE2e() : XvfbTest("deskwand-keys-e2e", "640x480x24", {"setxkbmap"}) {}
+
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "setxkbmap"})
-      if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
-    char pattern[] = "/tmp/deskwand-keys-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    // Xvfb picks a free display itself and writes its number to the pipe.
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp"},
-                  "/dev/null", fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    for (int i = 0; i < 100 && number.find('\n') == std::string::npos; ++i) {
-      if (poll(&ready, 1, 100) <= 0) continue;
-      char chunk[16];
-      const ssize_t n = read(fds[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      number.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-    number.resize(number.find('\n'));
-    // The children and the X tools inherit these.
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    ASSERT_TRUE(WaitFor([&] {
-      return Tool({"xdotool", "getdisplaygeometry"}).find("640") == 0;
-    })) << "Xvfb takes no clients";
+    XvfbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
 
     // The desk sends no heartbeat: no other program's test on this machine's
     // loopback lists it (and connects to it), and the remote is connected by
     // its typed address.
     desk_ = Child({DESKSIM_BIN, "--address", kDesk, "--demo", "--quiet", "--no-heartbeat", "--log",
-                   dir_ + "/desk.log"});
+                   dir_ + "/desk.log"},
+                  env_, false);
     deskwand_ = Child({DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db"},
-                      dir_ + "/deskwand.out");
+                      env_, false, dir_ + "/deskwand.out");
     std::string window;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -165,26 +65,6 @@ class KeysE2e : public ::testing::Test {
     })) << "no key reached the desk:\n"
         << Log();
   }
-  void TearDown() override {
-    deskwand_.Stop();
-    desk_.Stop();
-    xvfb_.Stop();
-    if (HasFailure())
-      std::printf("kept %s\n", dir_.c_str());
-    else if (!dir_.empty())
-      std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  // Runs an X tool to its end (at most 10 s) and returns what it printed.
-  std::string Tool(const std::vector<std::string>& argv) {
-    const std::string out = dir_ + "/tool.out";
-    {
-      Child tool(argv, out);
-      for (int i = 0; i < 200 && tool.running(); ++i) std::this_thread::sleep_for(50ms);
-    }
-    std::ifstream in(out);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Presses `key`, holds it for `ms`, lets it go.
   void Hold(const std::string& key, int ms) {
     Tool({"xdotool", "keydown", key});
@@ -192,10 +72,6 @@ class KeysE2e : public ::testing::Test {
     Tool({"xdotool", "keyup", key});
   }
 
-  std::string Log() {
-    std::ifstream in(dir_ + "/desk.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // The desk's log lines that hold every one of `parts`.
   std::vector<std::string> Lines(const std::vector<std::string>& parts) {
     std::vector<std::string> found;
@@ -208,7 +84,6 @@ class KeysE2e : public ::testing::Test {
     }
     return found;
   }
-  size_t Count(const std::string& part) { return Lines({part}).size(); }
   // The button messages of `code`, half a second after the first came (or
   // none came in 10 s): a late second one has had time to arrive.
   std::vector<std::string> Buttons(int code) {
@@ -217,9 +92,6 @@ class KeysE2e : public ::testing::Test {
     if (WaitFor([&] { return !Lines(parts).empty(); })) std::this_thread::sleep_for(500ms);
     return Lines(parts);
   }
-
-  std::string dir_;
-  Child xvfb_, desk_, deskwand_;
 };
 
 TEST_F(KeysE2e, HeldButtonsAreOneHoldEach) {

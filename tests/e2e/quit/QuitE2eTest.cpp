@@ -5,163 +5,38 @@
 // the settings file, the wake-up registration is gone and the exit status is
 // 0. A desk that has stopped (SIGSTOP: its ports take nothing further) may
 // hold the notice up only for the notice's own bound.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "e2e/ScreenChecks.h"
 #include "store/RegistryStore.h"
 #include "store/SettingsStore.h"
 #include "wakeup/WakeupEndpointPath.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-namespace e2e = deskwand::e2e;
+using deskwand::e2e::Child;
+using deskwand::e2e::WaitFor;
 
 // Addresses no other end-to-end test uses: a desk of another test may show
 // up in the list over loopback multicast, so the remote connects by address.
 constexpr const char* kDesk = "127.0.16.1";
 constexpr const char* kHandheld = "127.0.16.40";
 
-std::string Which(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
-  return {};
-}
-
-// Waits for `done` for at most `limit`, checking every 50 ms.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
-
 bool Exists(const std::string& path) {
   return access(path.c_str(), F_OK) == 0;
 }
-
-// A child process with environment additions and, optionally, a pipe to its
-// standard input. Its exit status is kept once it has been reaped.
-class Child {
- public:
-  Child() = default;
-  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        bool withInput, const std::string& output = "/dev/null", int keepFd = -1) {
-    int fds[2] = {-1, -1};
-    if (withInput && pipe(fds) != 0) return;
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e) {
-      std::string entry(*e);
-      if (!env.count(entry.substr(0, entry.find('=')))) envText.push_back(entry);
-    }
-    for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (withInput) {
-        dup2(fds[0], 0);
-        close(fds[0]);
-        close(fds[1]);
-      }
-      int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      // Nothing of the test's own (pipes of other children) leaks in.
-      for (int fd = 3; fd < 1024; ++fd)
-        if (fd != keepFd) close(fd);
-      std::vector<char*> args, envs;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      for (const auto& e : envText) envs.push_back(const_cast<char*>(e.c_str()));
-      envs.push_back(nullptr);
-      execve(args[0], args.data(), envs.data());
-      _exit(127);
-    }
-    if (withInput) {
-      close(fds[0]);
-      input_ = fds[1];
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(Child&& other) noexcept {
-    std::swap(pid_, other.pid_);
-    std::swap(input_, other.input_);
-    std::swap(status_, other.status_);
-    return *this;
-  }
-  ~Child() { Stop(); }
-
-  pid_t pid() const { return pid_; }
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  void Signal(int signal) {
-    if (pid_ > 0) kill(pid_, signal);
-  }
-  // The wait status once the process has ended within `limit`.
-  std::optional<int> WaitForExit(std::chrono::milliseconds limit) {
-    WaitFor([&] { return !running(); }, limit);
-    return running() ? std::nullopt : status_;
-  }
-  void Say(const std::string& line) {
-    std::string text = line + "\n";
-    if (input_ >= 0) (void)!write(input_, text.data(), text.size());
-  }
-  void Stop() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-    if (pid_ <= 0) return;
-    // A stopped process takes SIGTERM only once it runs again.
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 50 && running(); ++i) std::this_thread::sleep_for(50ms);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  std::optional<int> status_;
-};
 
 std::string DescribeStatus(const std::optional<int>& status) {
   if (!status) return "still running";
@@ -170,72 +45,9 @@ std::string DescribeStatus(const std::optional<int>& status) {
   return "wait status " + std::to_string(*status);
 }
 
-class QuitE2e : public ::testing::Test {
+class QuitE2e : public deskwand::e2e::MirrorTest {
  protected:
-  void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo", "import"})
-      if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
-    char pattern[] = "/tmp/deskwand-quit-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    // Xvfb picks a free display itself and writes its number to the pipe.
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Child({Which("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   "800x700x24", "-nolisten", "tcp"},
-                  {}, false, "/dev/null", fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    for (int i = 0; i < 100 && number.find('\n') == std::string::npos; ++i) {
-      if (poll(&ready, 1, 100) <= 0) continue;
-      char chunk[16];
-      const ssize_t n = read(fds[0], chunk, sizeof chunk);
-      if (n <= 0) break;
-      number.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb named no display";
-    number.resize(number.find('\n'));
-    env_ = {{"DISPLAY", ":" + number}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}};
-    ASSERT_TRUE(WaitFor([&] { return Tool({"xdpyinfo"}).find("screen #0") != std::string::npos; }))
-        << "Xvfb on :" << number << " takes no clients";
-  }
-  void TearDown() override {
-    deskwand_.Stop();
-    desk_.Stop();
-    xvfb_.Stop();
-    // A failed run keeps its logs for a look.
-    if (HasFailure())
-      std::printf("kept %s\n", dir_.c_str());
-    else if (!dir_.empty())
-      std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-
-  std::string Tool(std::vector<std::string> argv) {
-    argv[0] = Which(argv[0].c_str());
-    const std::string out = dir_ + "/tool.out";
-    {
-      Child tool(argv, env_, false, out);
-      for (int i = 0; i < 100 && tool.running(); ++i) std::this_thread::sleep_for(50ms);
-    }
-    std::ifstream in(out);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  e2e::RunTool RunOnDisplay() {
-    return [this](const std::vector<std::string>& argv) { return Tool(argv); };
-  }
-
-  std::string Log() {
-    std::ifstream in(dir_ + "/desk.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  size_t Count(const std::string& text) {
-    const std::string log = Log();
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+  QuitE2e() : MirrorTest("deskwand-quit-e2e", "800x700x24", {"import"}) {}
 
   std::string settingsPath() const { return dir_ + "/registry.db"; }
   std::string registrationPath() const {
@@ -268,11 +80,7 @@ class QuitE2e : public ::testing::Test {
     deskwand_ = Child(
         {DESKWAND_BIN, "--address", kHandheld, "--settings", settingsPath(), "--connect", kDesk},
         env_, false, dir_ + "/deskwand.out");
-    ASSERT_TRUE(WaitFor([&] {
-      const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240, 320);
-      if (at) window_ = *at;
-      return at.has_value();
-    })) << "no Deskwand window";
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
     ASSERT_TRUE(WaitFor([&] { return Count("\"receive_channel_open\"") == 1; }))
         << "--connect did not connect:\n"
         << Log();
@@ -286,19 +94,10 @@ class QuitE2e : public ::testing::Test {
   bool LogIn(const std::string& userName) {
     desk_.Say("login 1 " + userName);
     desk_.Say("fill 3366cc");
-    return WaitFor([&] {
-      const QImage shot = e2e::ScreenShot(RunOnDisplay(), dir_ + "/shot.png");
-      const QImage frame = e2e::DeskFrame(desk_, dir_ + "/frame.ppm");
-      return e2e::DifferentPixels(shot, window_, 1, frame) == 0;
-    });
+    return WaitFor([&] { return DifferentPixels(Screenshot(), DeskFrame()) == 0; });
   }
 
   void ExpectsCleanEndWithinBound(int second);
-
-  std::string dir_;
-  std::map<std::string, std::string> env_;
-  Child xvfb_, desk_, deskwand_;
-  e2e::WindowAt window_;
 };
 
 // ---------------------------------------------------------------- signals
