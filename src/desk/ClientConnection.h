@@ -42,6 +42,9 @@
 
 namespace deskwand {
 
+// A desk's Beep commands played at most this many a second.
+inline constexpr int kBeepsPerSecond = 4;
+
 struct ConnectionConfig {
   // Bound on every connect to a desk port and on each read and write of a
   // control exchange (on the errand thread, never the UI thread).

@@ -1,5 +1,6 @@
 // The receive loop: everything the receive thread does.
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <new>
@@ -29,7 +30,8 @@ int32_t FaultCode(std::exception_ptr fault) {
 
 }  // namespace
 
-// The connection's answers to the desk's commands. Posts what needs a window;
+// The connection's answers to the desk's commands. Posts what needs a window
+// (states through postLatest, so a flood queues one message per kind);
 // sends only the draw's WM_APP+11 and a fault's WM_CLOSE, and never while it
 // holds connectionLock.
 class ClientConnection::Reactions final : public CommandHandler {
@@ -37,11 +39,12 @@ class ClientConnection::Reactions final : public CommandHandler {
   Reactions(ClientConnection& connection, ReceiveLoop& loop) : c_(connection), loop_(loop) {}
 
   void Beep(uint8_t sound) override {
+    if (sound > 2 || !beeps_.Allow(std::chrono::steady_clock::now())) return;
     if (sound == 0) c_.sounds_.play(Sound::Exclamation);
     if (sound == 1) c_.sounds_.play(Sound::Question);
     if (sound == 2) c_.sounds_.play(Sound::DefaultBeep);
   }
-  void Keyboard(uint8_t show) override { Post(WM_INPUT_PANEL, show); }
+  void Keyboard(uint8_t show) override { PostLatest(WM_INPUT_PANEL, show); }
   void ScreenUpdate(std::span<const uint8_t> codeBytes) override { c_.screen_.Apply(codeBytes); }
   void DrawScreen() override { c_.presenter_.load()->DrawScreen(loop_.serial); }
   void ScreenFault(std::exception_ptr fault) override {
@@ -49,11 +52,14 @@ class ClientConnection::Reactions final : public CommandHandler {
   }
   void LoggedIn(Login login) override {
     c_.loggedIn = 1;
-    Post(WM_LOGIN_STATE, 1);
+    // In force before the window hears of it.
     c_.cursorOption = login.cursorOption;
     c_.setUserName(std::move(login.userName));
+    PostLatest(WM_LOGIN_STATE, 1);
   }
-  void CursorResolution(uint8_t resolution) override { Post(WM_CURSOR_RESOLUTION, resolution); }
+  void CursorResolution(uint8_t resolution) override {
+    PostLatest(WM_CURSOR_RESOLUTION, resolution);
+  }
   // Ends the loop: the desk has ended the connection, and whatever it sends
   // after that must not pile up more messages for the user.
   void ThrownOut() override {
@@ -67,6 +73,28 @@ class ClientConnection::Reactions final : public CommandHandler {
   void Post(uint32_t id, uint64_t wParam) {
     c_.mainWindow_.post({id, wParam, 0, {}, loop_.serial});
   }
+  // States: a desk that floods them queues one message, the newest.
+  void PostLatest(uint32_t id, uint64_t wParam) {
+    c_.mainWindow_.postLatest({id, wParam, 0, {}, loop_.serial});
+  }
+
+  // A desk's beeps, a few a second at most: a flood must not keep the sound
+  // system (or the window, where sounds fall back to it) busy.
+  class BeepRate {
+   public:
+    bool Allow(std::chrono::steady_clock::time_point now) {
+      if (now - windowStart_ >= std::chrono::seconds(1)) {
+        windowStart_ = now;
+        count_ = 0;
+      }
+      return ++count_ <= kBeepsPerSecond;
+    }
+
+   private:
+    std::chrono::steady_clock::time_point windowStart_{};
+    int count_ = 0;
+  };
+  BeepRate beeps_;
 
   ClientConnection& c_;
   ReceiveLoop& loop_;

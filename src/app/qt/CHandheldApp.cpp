@@ -41,8 +41,12 @@ CHandheldApp::CHandheldApp(AppOptions options, AppEnvironment environment)
     : options_(std::move(options)),
       env_(std::move(environment)),
       ownPrompter_(env_.prompter ? nullptr : std::make_unique<QtPrompter>()),
-      ownSounds_(env_.sounds ? nullptr
-                             : std::make_unique<CanberraSounds>([] { QApplication::beep(); })),
+      ownSounds_(env_.sounds ? nullptr : std::make_unique<CanberraSounds>([] {
+        // Sounds are played from the receive thread too;
+        // the window system only from its own.
+        QMetaObject::invokeMethod(
+            qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+      })),
       ownLookup_(env_.hostLookup ? nullptr : std::make_unique<SystemHostLookup>()),
       ownWaitRunner_(env_.networkWait ? nullptr : std::make_unique<QtNetworkWaitRunner>()),
       mainTimers_(std::make_unique<QtWindowTimers>()),

@@ -34,14 +34,20 @@ QEvent::Type MessageEventType() {
 
 class MessageEvent final : public QEvent {
  public:
-  MessageEvent(WindowMessage m, std::shared_ptr<QtMessageTarget::Pending> p)
-      : QEvent(MessageEventType()), message(std::move(m)), pending(std::move(p)) {}
+  MessageEvent(WindowMessage m, std::shared_ptr<QtMessageTarget::Pending> p,
+               std::shared_ptr<QtMessageTarget::Latest> l = nullptr)
+      : QEvent(MessageEventType()),
+        message(std::move(m)),
+        pending(std::move(p)),
+        latest(std::move(l)) {}
   // An event dropped unhandled (the mailbox went away) still releases its sender.
   ~MessageEvent() override {
     if (pending) pending->answer(0);
   }
   WindowMessage message;
   std::shared_ptr<QtMessageTarget::Pending> pending;
+  // Set for postLatest: the message is whatever the slot holds when handled.
+  std::shared_ptr<QtMessageTarget::Latest> latest;
 };
 
 }  // namespace
@@ -52,6 +58,7 @@ class QtMessageTarget::Mailbox final : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != MessageEventType()) return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
+    if (m->latest) m->message = owner_.takeLatest(*m->latest);
     const int64_t result = owner_.handle(m->message);
     if (m->pending) m->pending->answer(result);
     return true;
@@ -79,6 +86,7 @@ void QtMessageTarget::detach() {
     std::lock_guard lock(mutex_);
     attached_ = false;
     handler_ = nullptr;
+    latest_.clear();
   }
   releasePending();
 }
@@ -107,6 +115,26 @@ void QtMessageTarget::post(WindowMessage message) {
   std::lock_guard lock(mutex_);
   if (!attached_) return;
   QCoreApplication::postEvent(mailbox_, new MessageEvent(std::move(message), nullptr));
+}
+
+void QtMessageTarget::postLatest(WindowMessage message) {
+  std::lock_guard lock(mutex_);
+  if (!attached_) return;
+  const std::pair key{message.id, message.connection};
+  if (auto it = latest_.find(key); it != latest_.end()) {
+    it->second->message = std::move(message);
+    return;
+  }
+  auto slot = std::make_shared<Latest>(Latest{std::move(message)});
+  latest_.emplace(key, slot);
+  QCoreApplication::postEvent(mailbox_, new MessageEvent({}, nullptr, std::move(slot)));
+}
+
+WindowMessage QtMessageTarget::takeLatest(Latest& slot) {
+  std::lock_guard lock(mutex_);
+  WindowMessage message = std::move(slot.message);
+  latest_.erase({message.id, message.connection});
+  return message;
 }
 
 int64_t QtMessageTarget::send(WindowMessage message) {

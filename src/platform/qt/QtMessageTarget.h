@@ -10,6 +10,7 @@
 // that is gone (the UI thread may be joining that worker).
 #include <QObject>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,14 +38,21 @@ class QtMessageTarget final : public MessageTarget {
 
   // Any thread.
   void post(WindowMessage message) override;
+  void postLatest(WindowMessage message) override;
   int64_t send(WindowMessage message) override;
 
   struct Pending;
+  // The newest message of one kind (id, connection) while its event is queued.
+  struct Latest {
+    WindowMessage message;
+  };
 
  private:
   class Mailbox;
   bool onUiThread() const;
   int64_t handle(const WindowMessage& message);
+  // The slot's message, its kind no longer queued (UI thread).
+  WindowMessage takeLatest(Latest& slot);
   void releasePending();
 
   Mailbox* mailbox_;  // owned; lives on the UI thread
@@ -52,6 +60,8 @@ class QtMessageTarget final : public MessageTarget {
   Handler handler_;
   bool attached_ = false;
   std::vector<std::weak_ptr<Pending>> pending_;  // sends waiting for the UI thread
+  // postLatest's queued kinds; guarded by mutex_.
+  std::map<std::pair<uint32_t, uint64_t>, std::shared_ptr<Latest>> latest_;
 };
 
 }  // namespace deskwand

@@ -30,6 +30,19 @@ void QueueMessageTarget::post(WindowMessage message) {
   arrived_.notify_all();
 }
 
+void QueueMessageTarget::postLatest(WindowMessage message) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return;
+  for (auto& e : queue_) {
+    if (!e.reply && e.message.id == message.id && e.message.connection == message.connection) {
+      e.message = std::move(message);
+      return;
+    }
+  }
+  queue_.push_back({std::move(message), nullptr});
+  arrived_.notify_all();
+}
+
 int64_t QueueMessageTarget::send(WindowMessage message) {
   std::promise<int64_t> reply;
   auto result = reply.get_future();

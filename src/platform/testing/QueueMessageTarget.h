@@ -16,7 +16,7 @@ namespace deskwand::testing {
 // and sent messages wait in one queue, in arrival order; send() blocks its
 // caller until a pump has run the handler. Every handled message is recorded.
 class QueueMessageTarget final : public MessageTarget {
-public:
+ public:
   using Handler = std::function<int64_t(const WindowMessage&)>;
 
   explicit QueueMessageTarget(Handler handler = {});
@@ -27,6 +27,7 @@ public:
   void bindToCurrentThread();
 
   void post(WindowMessage message) override;
+  void postLatest(WindowMessage message) override;
   int64_t send(WindowMessage message) override;
 
   // Handles queued messages until `until` holds after a message (or at once),
@@ -43,7 +44,7 @@ public:
   std::vector<uint32_t> handledIds() const;
   size_t pending() const;
 
-private:
+ private:
   struct Entry {
     WindowMessage message;
     std::promise<int64_t>* reply = nullptr;  // set for send()

@@ -65,6 +65,35 @@ TEST(QtMessageTarget, DetachReleasesAWaitingSenderAndDropsLaterMessages) {
   EXPECT_EQ(handled, 0);
 }
 
+// A worker's flood of one state queues one event: the newest message of each
+// id and connection is handled once, and nothing of another kind is merged.
+TEST(QtMessageTarget, PostLatestKeepsOnlyTheNewestOfEachKind) {
+  QtMessageTarget target;
+  std::vector<std::pair<uint32_t, uint64_t>> handled;
+  target.attach([&](const WindowMessage& m) {
+    handled.push_back({m.id, m.wParam});
+    return 0;
+  });
+  std::thread worker([&] {
+    for (uint64_t i = 1; i <= 10000; ++i) {
+      target.postLatest({WM_CURSOR_RESOLUTION, i, 0, {}, 7});
+      target.postLatest({WM_INPUT_PANEL, i % 2, 0, {}, 7});
+    }
+    target.postLatest({WM_CURSOR_RESOLUTION, 99, 0, {}, 8});  // another connection's
+    target.post({WM_THROWN_OUT, 0, 0, {}, 7});
+  });
+  worker.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(handled, (std::vector<std::pair<uint32_t, uint64_t>>{{WM_CURSOR_RESOLUTION, 10000},
+                                                                 {WM_INPUT_PANEL, 0},
+                                                                 {WM_CURSOR_RESOLUTION, 99},
+                                                                 {WM_THROWN_OUT, 0}}));
+  // Once handled, the next one queues afresh.
+  target.postLatest({WM_CURSOR_RESOLUTION, 5, 0, {}, 7});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(handled.back(), (std::pair<uint32_t, uint64_t>{WM_CURSOR_RESOLUTION, 5}));
+}
+
 TEST(QtWindowTimers, SettingAnIdAgainReplacesItAndWorkerStartsTickOnUiThread) {
   std::vector<uint32_t> ticks;
   std::thread::id tickedOn;

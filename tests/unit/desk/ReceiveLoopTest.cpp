@@ -68,6 +68,35 @@ class ReceiveLoop : public ::testing::Test {
   std::future<void> loop;
 };
 
+// A desk that floods its state commands (keyboard, cursor resolution, login)
+// queues one message of each kind, carrying the newest state, however many
+// it sends; its beeps play a few a second at most.
+TEST_F(ReceiveLoop, FloodsQueueOneMessagePerKindAndFewBeeps) {
+  Bytes login(1 + kLoginPayload, 0);
+  login[0] = 4;
+  Bytes flood;
+  for (int i = 0; i < 20000; ++i) {
+    const uint8_t resolution = i % 2 ? 5 : 8;
+    flood.insert(flood.end(), {5, resolution, 2, uint8_t(i % 2), 1, 0});
+    flood.insert(flood.end(), login.begin(), login.end());
+  }
+  flood.insert(flood.end(), {5, 0, 2, 1, 6});  // the newest states, then Thrown-out
+  Send(flood);
+  // Nobody handles the queue meanwhile, as a busy window would not.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline && target.pending() < 4)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(target.pending(), 4u) << "one each of input panel, resolution, login, thrown out";
+  ASSERT_TRUE(EndLoop());
+  ASSERT_EQ(Messages(WM_CURSOR_RESOLUTION).size(), 1u);
+  EXPECT_EQ(Messages(WM_CURSOR_RESOLUTION)[0].wParam, 0u);
+  ASSERT_EQ(Messages(WM_INPUT_PANEL).size(), 1u);
+  EXPECT_EQ(Messages(WM_INPUT_PANEL)[0].wParam, 1u);
+  EXPECT_LE(sounds.played().size(), 2u * kBeepsPerSecond) << "beeps of a flood";
+  EXPECT_GE(sounds.played().size(), 1u);
+}
+
 TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
   Bytes login(1 + kLoginPayload, 0);
   login[0] = 4;
