@@ -56,7 +56,7 @@ struct Rig {
   FrameBuffer frame{FrameLayout::Portrait240x320};
   ViewGeometry view;
   DeviceFacts facts = DeviceFacts::ForScale(1);
-  // The main window's flag: set once its WM_APP+11 handler has hidden the desks list.
+  // The main window's flag: set once its WM_SHOW_DESK_SCREEN handler has hidden the desks list.
   std::atomic<bool> deskFaceShown{false};
   std::unique_ptr<ScreenPainter> painter;
   std::unique_ptr<SimulatedDesk> desk;
@@ -79,7 +79,7 @@ struct Rig {
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &none);
     if (!started) return false;
     // The "UI thread" handles the connection's sent messages at once, hiding
-    // the (absent) desks list on the first WM_APP+11 as the main window does.
+    // the (absent) desks list on the first WM_SHOW_DESK_SCREEN as the main window does.
     main.setHandler([this](const WindowMessage& message) {
       if (message.id == WM_SHOW_DESK_SCREEN && connection && connection->screenShown.load() == 1) {
         deskFaceShown = true;

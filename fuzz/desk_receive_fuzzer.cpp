@@ -23,7 +23,7 @@ namespace {
 
 using namespace deskwand;
 
-// Answers every message at once; the painter's WM_APP+11 needs no window.
+// Answers every message at once; the painter's WM_SHOW_DESK_SCREEN needs no window.
 class AnsweringTarget final : public MessageTarget {
  public:
   void post(WindowMessage) override {}

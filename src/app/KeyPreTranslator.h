@@ -23,7 +23,7 @@ namespace deskwand {
 
 class KeyPreTranslator {
  public:
-  // All borrowed. `mainWindow` receives WM_APP+8; `prompter` tells whether the
+  // All borrowed. `mainWindow` receives WM_SCROLL_LIST; `prompter` tells whether the
   // main window is the active one (its error-box owner is the main window).
   // `keys` is fed with every key-down and key-up seen here.
   KeyPreTranslator(DeskLink& desk, const Settings& settings, std::atomic<uint32_t>& screenShown,

@@ -1,7 +1,7 @@
 #pragma once
 // What the lost-connection dialog shows and does, without its window: the
 // message naming the desk, the elapsed time, and the request to re-join the
-// multicast groups once a second. The dialog window (Qt) runs timer 2 with
+// multicast groups once a second. The dialog window (Qt) runs kTimerId with
 // kPeriodMs, shows the texts and ends with one of the results.
 //
 // Threads: UI thread only.
@@ -31,7 +31,7 @@ class LostConnectionLogic {
 
   // Control 1041: "Lost connection to host %s.\nTrying to reconnect".
   std::string messageText() const;
-  // One tick of timer 2 (other ids do nothing and give an empty text): returns
+  // One tick of kTimerId (other ids do nothing and give an empty text): returns
   // the elapsed time for control 1042 ("%d:%02d:%02d") and asks the main
   // window to re-join the groups.
   std::string OnTimer(uint32_t timerId);

@@ -174,7 +174,7 @@ void MainFrameLogic::OnCommand(uint32_t command) {
       desk_.DisconnectCommand();
       break;
     default:
-      break;  // the rest of 32900 to 32999 does nothing
+      break;  // the rest of cmd::kSwitchFaces to cmd::kLastFaceCommand does nothing
   }
 }
 

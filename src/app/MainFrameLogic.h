@@ -29,7 +29,7 @@ namespace deskwand {
 namespace cmd {
 inline constexpr uint32_t kOk = 1;  // IDOK, the title bar's OK
 inline constexpr uint32_t kViews = 32868;
-inline constexpr uint32_t kCursorResolutionAlt = 32869;  // no button; acts like 32873
+inline constexpr uint32_t kCursorResolutionAlt = 32869;  // no button; acts like kCursorResolution
 inline constexpr uint32_t kHelp = 32871;
 inline constexpr uint32_t kCursorResolution = 32873;
 inline constexpr uint32_t kRefresh = 32874;
@@ -63,7 +63,7 @@ struct ToolbarState {
   std::map<uint32_t, bool> enabled;  // by command id; absent = enabled
   uint32_t resolutionIcon = 0;       // 0: the bitmap's own picture, else 264/265/266
   uint32_t shortcutIcon = 0;         // 0: the bitmap's own picture (off), else 305/306
-  bool shortcutPressed = false;      // button 32876 shown pressed
+  bool shortcutPressed = false;      // button kShortcuts shown pressed
   bool isEnabled(uint32_t command) const {
     auto it = enabled.find(command);
     return it == enabled.end() || it->second;
@@ -75,9 +75,9 @@ struct ToolbarState {
 class MainFrameView {
  public:
   virtual ~MainFrameView() = default;
-  virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_APP+1
-  virtual void OnHeartbeatSent(bool sendFailed) = 0;              // WM_APP+2, lParam 1: not sent
-  virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_APP+3
+  virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_DESK_HEARD
+  virtual void OnHeartbeatSent(bool sendFailed) = 0;              // WM_HEARTBEAT_SENT
+  virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_DESK_LINK
   // Frees the entries of the desks list, last to first.
   virtual void EmptyDeskList() = 0;
   virtual bool IsDeskListVisible() = 0;
@@ -101,7 +101,7 @@ class MainFrameView {
 class MainFrameServices : public SettingWriter {
  public:
   virtual ~MainFrameServices() = default;
-  virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_APP+6
+  virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_NETWORK_RESUME
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
   virtual void ReadCreationSettings() = 0;
@@ -118,7 +118,8 @@ class MainFrameLogic {
   // All borrowed. `screenShown` and `terminating` are the connection's
   // flags. `deskFaceShown` is set here once the desks list has been hidden
   // for the desk screen and cleared before the list is shown again; the
-  // screen painter reads it to skip WM_APP+11 while it would change nothing.
+  // screen painter reads it to skip WM_SHOW_DESK_SCREEN while it would change
+  // nothing.
   MainFrameLogic(MainFrameView& view, MainFrameServices& services, DeskLink& desk,
                  InputForwarder& input, Settings& settings, const DeviceFacts& facts,
                  Prompter& prompter, Sounds& sounds, InputPanel& inputPanel,
@@ -127,7 +128,8 @@ class MainFrameLogic {
 
   // The window exists: toolbar states, settings, threads, shortcut picture.
   void OnCreate();
-  // One window message (WM_APP+1 to +12 but +4, WM_CLOSE); returns its result.
+  // One window message (WM_DESK_HEARD to WM_CONNECTION_LOST but WM_CHAT_UPDATE,
+  // and WM_CLOSE); returns its result.
   // A message of a desk connection that is no longer the live one is dropped.
   int64_t OnMessage(const WindowMessage& message);
   void OnCommand(uint32_t command);
@@ -138,11 +140,11 @@ class MainFrameLogic {
   // MainFrameView::ShowDeskList runs under the lock; a paint of the main window
   // it causes finds screenShown 0 and does not draw (nor lock again).
   void ShowAvailableDesksFace();
-  // Command 32900.
+  // cmd::kSwitchFaces (32900).
   void SwitchFaces();
   // The desk screen in place of the desks list (a lost desk is back).
   void ShowDeskScreenFace();
-  // WM_APP+12, also called by the desk table: "Lost connection to host %s.".
+  // WM_CONNECTION_LOST, also called by the desk table: "Lost connection to host %s.".
   void ConnectionLost(uint32_t addressNetworkOrder);
   // True while the "Lost connection" box for this desk is open: the loss is
   // being told, so no lost-connection dialog for it is to open on top.
@@ -150,9 +152,9 @@ class MainFrameLogic {
     return lossReported_ == addressNetworkOrder;
   }
   void UpdateShortcutButton();
-  // The Shortcut settings page: command 32876 enabled only while the option is.
+  // The Shortcut settings page: cmd::kShortcuts enabled only while the option is.
   void EnableShortcutCommand(bool enabled);
-  // Enables or disables one command, e.g. 32900 when Connect has opened both
+  // Enables or disables one command, e.g. cmd::kSwitchFaces when Connect has opened both
   // channels (ConnectHooks::channelsOpen). The toolbar follows this state
   // (ApplyToolbar), so enabling a button past it is undone at the next apply.
   void EnableCommand(uint32_t command, bool enabled);

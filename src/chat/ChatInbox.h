@@ -21,7 +21,7 @@ namespace deskwand {
 struct ChatContext {
   ChatState& state;
   DeskConnectionControl& desk;
-  WindowTimers& timers;  // the main window's: the repeat signal is its timer 2
+  WindowTimers& timers;  // the main window's: the repeat signal is its kRepeatTimerId
   Sounds& sounds;
   const Settings& settings;  // chatSignal: bit 0 sound, bit 1 repeat
   uint32_t ownAddress = 0;   // network order

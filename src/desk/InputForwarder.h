@@ -34,7 +34,7 @@ class InputForwarder {
   void PenMove(int x, int y);
   void PenUp(int x, int y);
   void DoubleTap(int x, int y);
-  // Timer 500 fired.
+  // kHoldTimerId fired: the pen is held.
   void HoldTimerTick();
 
   // Key messages after the key pre-translation let them through. A key-up

@@ -32,7 +32,7 @@ int32_t FaultCode(std::exception_ptr fault) {
 
 // The connection's answers to the desk's commands. Posts what needs a window
 // (states through postLatest, so a flood queues one message per kind);
-// sends only the draw's WM_APP+11 and a fault's WM_CLOSE, and never while it
+// sends only the draw's WM_SHOW_DESK_SCREEN and a fault's WM_CLOSE, and never while it
 // holds connectionLock.
 class ClientConnection::Reactions final : public CommandHandler {
  public:

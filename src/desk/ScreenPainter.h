@@ -5,7 +5,7 @@
 //
 // Threads: DrawScreen runs on the receive thread after each update and on the
 // UI thread through PaintScreen. While the desks list may still be visible
-// it sends WM_APP+11 (the main window hides the list) before it takes
+// it sends WM_SHOW_DESK_SCREEN (the main window hides the list) before it takes
 // connectionLock (the screen's lock); it holds the lock only while copying.
 #include <atomic>
 #include <cstdint>
@@ -29,7 +29,7 @@ class ScreenPainter final : public ScreenPresenter {
   // connection's image, read under its lock; `display` nullptr means the
   // display gives no address (nothing is drawn).
   // `deskFaceShown` is the main window's: true only while it has hidden the
-  // desks list for the desk screen, so WM_APP+11 would change nothing.
+  // desks list for the desk screen, so WM_SHOW_DESK_SCREEN would change nothing.
   ScreenPainter(const std::atomic<uint32_t>& screenShown, const std::atomic<bool>& deskFaceShown,
                 const DeskScreen& screen, FrameBuffer* display, const DeviceFacts& facts,
                 const ViewGeometry& view, MessageTarget& mainWindow);

@@ -31,7 +31,7 @@ class NetworkWait {
 
   explicit NetworkWait(LookUp lookUp);
 
-  // Timer 1. Returns ended().
+  // A tick of kNetworkWaitTimerId. Returns ended().
   bool tick();
   // The Abort button: gives up.
   void abort();

@@ -35,7 +35,7 @@ class LearnSession {
   // "View Button", "Resolution Button", ...
   std::string Caption() const;
 
-  // One tick of timer 4711; true when the code is confirmed and the dialog
+  // One tick of kLearnTimerId; true when the code is confirmed and the dialog
   // ends with ok.
   bool Tick();
   // Cancel button: forget the captured code (the dialog ends with cancel).

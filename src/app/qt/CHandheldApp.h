@@ -133,7 +133,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<Sounds> ownSounds_;
   std::unique_ptr<HostLookup> ownLookup_;
   std::unique_ptr<NetworkWaitRunner> ownWaitRunner_;
-  // The main window's timer table: the chat receiver starts its timer 2.
+  // The main window's timer table: the chat receiver starts its kRepeatTimerId.
   std::unique_ptr<QtWindowTimers> mainTimers_;
   QtInputPanel inputPanel_;
   Prompter* prompter_;

@@ -268,7 +268,7 @@ bool CMainFrame::Create() {
         view, [view] { view->update(); }, Qt::QueuedConnection);
   });
   deps_.connection.setPresenter(painter_.get());
-  // Connect shows the wait cursor and enables 32900 once both channels are open.
+  // Connect shows the wait cursor and enables cmd::kSwitchFaces once both channels are open.
   ConnectHooks hooks;
   hooks.waitCursor = [](bool on) {
     if (on)

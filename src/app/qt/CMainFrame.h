@@ -68,7 +68,7 @@ struct MainFrameDeps {
   Settings& settings;
   DeviceFacts& facts;
   QtMessageTarget& target;  // the window's mailbox (attached at creation)
-  QtWindowTimers& timers;   // the window's timers (the chat receiver starts timer 2)
+  QtWindowTimers& timers;   // the window's timers (the chat receiver starts kRepeatTimerId)
   QtInputPanel& inputPanel; // the program's one input panel
   ClientConnection& connection;
   KeyStates& keys;

@@ -4,7 +4,7 @@
 // Use: the window owns one table and gives it the function that handles a tick
 // (its WM_TIMER handler). set(id, ms) starts or restarts timer `id` (setting an
 // id again replaces it); kill(id) stops it. Any thread may call set/kill/
-// isRunning (the chat receiver starts the main window's timer 2); the QTimers
+// isRunning (the chat receiver starts the main window's kRepeatTimerId); the QTimers
 // live and tick on the UI thread.
 #include <QObject>
 #include <cstdint>

@@ -17,7 +17,7 @@ class CLearnDlg final : public FullFaceDialog {
             SettingsPorts& ports, QWidget* parent);
   ~CLearnDlg() override;
 
-  // A tick of a window timer; timer 4711 checks the captured code.
+  // A tick of a window timer; kLearnTimerId checks the captured code.
   void OnTimer(uint32_t id);
   void OnCancel();
   void done(int result) override;

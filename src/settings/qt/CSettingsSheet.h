@@ -30,7 +30,7 @@ class CSettingsSheet final : public FullFaceDialog {
 
   SettingsSheetLogic& logic() { return logic_; }
   QTabWidget* tabs() const { return tabs_; }
-  // Menu-bar command 32872 and the help request: the active page's help text.
+  // Menu-bar command kCmdPageHelp and the help request: the active page's help text.
   void OnCommand(int command);
 
  protected:

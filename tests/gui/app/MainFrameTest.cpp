@@ -206,7 +206,7 @@ TEST_F(AppTest, StartsWithTheFaceTheToolbarAndTheWakeupPath) {
   EXPECT_EQ(bar->action(32901)->toolTip(), QStringLiteral("Chat"));
   EXPECT_EQ(bar->action(32900)->toolTip(), QStringLiteral("Available Desks / Control Desk"));
   EXPECT_TRUE(bar->action(32876)->toolTip().isEmpty());
-  // The login commands wait for the login; 32857 and 32858 stay disabled; the
+  // The login commands wait for the login; cmd::kUnused1 and cmd::kUnused2 stay disabled; the
   // shortcut button follows enable_use_sc (0 by default).
   for (int command : {32868, 32869, 32873, 32874, 32900, 32857, 32858, 32876})
     EXPECT_FALSE(bar->isCommandEnabled(command)) << command;
@@ -257,7 +257,7 @@ TEST_F(AppTest, CursorResolutionSwapsTheButtonPicture) {
 TEST_F(AppTest, MessagesReachTheirHandlers) {
   ASSERT_TRUE(Start());
   frame().show();
-  // WM_APP+1: a desk heard becomes a list entry with its title.
+  // WM_DESK_HEARD: a desk heard becomes a list entry with its title.
   DeskInfo desk;
   desk.ipText = "127.0.5.9";
   desk.hostName = "STAGE";
@@ -275,27 +275,27 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   EXPECT_EQ(frame().desksList()->item(0)->text(),
             QStringLiteral("127.0.5.9\nSTAGE\nKVT Aster 5.500"));
   EXPECT_EQ(frame().desksList()->imageAt(0), 1);
-  // WM_APP+3: the entry shows connected, then not.
+  // WM_DESK_LINK: the entry shows connected, then not.
   Send(WM_DESK_LINK, Ip("127.0.5.9"), 1);
   EXPECT_EQ(frame().desksList()->imageAt(0), 0);
   Send(WM_DESK_LINK, Ip("127.0.5.9"), 0);
   EXPECT_EQ(frame().desksList()->imageAt(0), 1);
-  // WM_APP+5: the input panel.
+  // WM_INPUT_PANEL: the input panel.
   Send(WM_INPUT_PANEL, 1);
   EXPECT_TRUE(app->inputPanel().isShown());
   Send(WM_INPUT_PANEL, 0);
   EXPECT_FALSE(app->inputPanel().isShown());
-  // WM_APP+11: the list and label go when the desk screen is shown.
+  // WM_SHOW_DESK_SCREEN: the list and label go when the desk screen is shown.
   app->connection()->screenShown = 1;
   Send(WM_SHOW_DESK_SCREEN);
   EXPECT_FALSE(frame().desksList()->isVisible());
   EXPECT_FALSE(frame().desksLabel()->isVisible());
-  // WM_APP+12: the message, then the desks face again.
+  // WM_CONNECTION_LOST: the message, then the desks face again.
   Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_TRUE(frame().desksList()->isVisible());
   EXPECT_EQ(app->connection()->screenShown.load(), 0u);
-  // WM_APP+10: nothing to say without a connection; with one, the message
+  // WM_THROWN_OUT: nothing to say without a connection; with one, the message
   // and the desks face again.
   app->connection()->screenShown = 1;
   Send(WM_SHOW_DESK_SCREEN);

@@ -312,7 +312,7 @@ TEST_F(MainFrameFixture, ConnectionLostTellsTheAddressAndShowsTheList) {
   EXPECT_TRUE(desk.connected);         // the receive loop disconnects, not this handler
 }
 
-// The screen painter on the receive thread waits for WM_APP+11 only while the
+// The screen painter on the receive thread waits for WM_SHOW_DESK_SCREEN only while the
 // desks list may be visible: the first update after a connect hides it, later
 // ones are drawn at once, and after the switch to the list it is asked again.
 TEST_F(MainFrameFixture, ScreenUpdatesAskToHideTheListOnlyWhileItMayBeVisible) {

@@ -211,7 +211,7 @@ TEST(ScreenPainterTest, ShowDeskScreenIsSentBeforeTheLockIsTaken) {
   EXPECT_EQ(p.display.displayPixel(0, 26), ImagePixel(0, 0));
 }
 
-// WM_APP+11 only hides the desks list: once the main window has hidden it,
+// WM_SHOW_DESK_SCREEN only hides the desks list: once the main window has hidden it,
 // updates are drawn without waiting for the UI thread, until the list is back.
 TEST(ScreenPainterTest, ShowDeskScreenIsSentOnlyWhileTheListMayBeVisible) {
   Painting p(DeviceFacts::ForScale(1));
