@@ -11,7 +11,9 @@
 // ends a lost connection. Each receive loop is a std::thread owned by this
 // object that reads its channel with a CommandReader and reacts through a
 // handler of this object; none outlives it. Every message a loop hands the
-// main window carries its connection's number (WindowMessage::connection).
+// main window about its connection carries the connection's number
+// (WindowMessage::connection); not WM_DESK_LINK, which names its desk, nor a
+// fault's WM_CLOSE.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
