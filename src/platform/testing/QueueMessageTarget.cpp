@@ -34,12 +34,12 @@ void QueueMessageTarget::postLatest(WindowMessage message) {
   std::lock_guard lock(mutex_);
   if (stopped_) return;
   for (auto& e : queue_) {
-    if (!e.reply && e.message.id == message.id && e.message.connection == message.connection) {
+    if (e.latest && e.message.id == message.id && e.message.connection == message.connection) {
       e.message = std::move(message);
       return;
     }
   }
-  queue_.push_back({std::move(message), nullptr});
+  queue_.push_back({std::move(message), nullptr, true});
   arrived_.notify_all();
 }
 

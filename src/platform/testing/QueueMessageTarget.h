@@ -48,6 +48,7 @@ class QueueMessageTarget final : public MessageTarget {
   struct Entry {
     WindowMessage message;
     std::promise<int64_t>* reply = nullptr;  // set for send()
+    bool latest = false;                     // posted by postLatest()
   };
   bool handleOne(std::unique_lock<std::mutex>& lock);
   int64_t dispatch(const WindowMessage& message);

@@ -235,7 +235,13 @@ TEST_F(DeskConnection, DeskCommandsReachTheMainWindow) {
   desk->sendCursorResolution(8);
   desk->sendRaw({0, 9, 200});  // unknown command bytes are skipped
   desk->sendKeyboard(0);
-  ASSERT_TRUE(Pump([&] { return Messages(WM_INPUT_PANEL).size() == 2; }));
+  // States come as their newest, each kind in its own order: the keyboard's 1
+  // may have been merged into its 0.
+  ASSERT_TRUE(Pump([&] {
+    const auto panel = Messages(WM_INPUT_PANEL);
+    return !panel.empty() && panel.back().wParam == 0 && Messages(WM_LOGIN_STATE).size() == 2 &&
+           !Messages(WM_CURSOR_RESOLUTION).empty();
+  }));
   EXPECT_EQ(connection->loggedIn, 1u);
   EXPECT_EQ(connection->cursorOption, 3u);
   EXPECT_EQ(connection->userName(), "Operator");
@@ -249,8 +255,9 @@ TEST_F(DeskConnection, DeskCommandsReachTheMainWindow) {
   EXPECT_NE(live, 0u);
   for (uint32_t id : {WM_LOGIN_STATE, WM_CURSOR_RESOLUTION, WM_INPUT_PANEL})
     for (const auto& m : Messages(id)) EXPECT_EQ(m.connection, live) << id;
-  EXPECT_EQ(Messages(WM_INPUT_PANEL).at(0).wParam, 1u);
-  EXPECT_EQ(Messages(WM_INPUT_PANEL).at(1).wParam, 0u);
+  EXPECT_LE(Messages(WM_INPUT_PANEL).size(), 2u);
+  EXPECT_EQ(Messages(WM_INPUT_PANEL).front().wParam,
+            Messages(WM_INPUT_PANEL).size() == 2 ? 1u : 0u);
   EXPECT_EQ(sounds.played(), std::vector<Sound>{Sound::Question});
 
   desk->sendThrownOut();

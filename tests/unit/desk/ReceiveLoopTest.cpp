@@ -110,12 +110,22 @@ TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
 
   EXPECT_EQ(sounds.played(),
             (std::vector<Sound>{Sound::Exclamation, Sound::Question, Sound::DefaultBeep}));
+  // A state still queued when the next one comes is replaced by it: the two
+  // resolutions may reach the window as both or as the newest only.
   std::vector<std::pair<uint32_t, uint64_t>> seen;
-  for (auto& m : target.handled()) seen.push_back({m.id, m.wParam});
+  std::vector<uint64_t> resolutions;
+  for (auto& m : target.handled()) {
+    if (m.id == WM_CURSOR_RESOLUTION)
+      resolutions.push_back(m.wParam);
+    else
+      seen.push_back({m.id, m.wParam});
+  }
   std::vector<std::pair<uint32_t, uint64_t>> expected = {
-      {WM_INPUT_PANEL, 1}, {WM_CURSOR_RESOLUTION, 5},   {WM_CURSOR_RESOLUTION, 7},
-      {WM_LOGIN_STATE, 1}, {WM_CONNECTION_LOST, kDesk}, {WM_LOGIN_STATE, 0}};
+      {WM_INPUT_PANEL, 1}, {WM_LOGIN_STATE, 1}, {WM_CONNECTION_LOST, kDesk}, {WM_LOGIN_STATE, 0}};
   EXPECT_EQ(seen, expected);
+  ASSERT_FALSE(resolutions.empty());
+  EXPECT_LE(resolutions.size(), 2u);
+  EXPECT_EQ(resolutions.back(), 7u);
   EXPECT_EQ(connection->cursorOption, 2u);
   EXPECT_EQ(connection->userName(), name);
   EXPECT_EQ(connection->loggedIn, 0u) << "the loss disconnects";
