@@ -147,8 +147,6 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   bool isReceiving() const override;
   // The number of the connection whose loop is current; 0 when none. Any thread.
   uint64_t liveConnection() const override;
-  // True while the errands of connecting and disconnecting are all done (tests).
-  bool errandsIdle() const { return errands_.idle(); }
 
   // Runs a receive loop on the calling thread over an already connected handle
   // (ownership passes), until it ends. For tests.

@@ -59,9 +59,4 @@ void DeskErrands::Finish(std::chrono::milliseconds bound) {
   if (worker_.joinable()) worker_.join();
 }
 
-bool DeskErrands::idle() const {
-  std::lock_guard guard(lock_);
-  return queue_.empty() && !underWay_;
-}
-
 }  // namespace deskwand

@@ -32,8 +32,6 @@ class DeskErrands {
   // Gives the queued errands up to `bound` to run, then cuts short the one
   // under way, drops the rest and joins the worker.
   void Finish(std::chrono::milliseconds bound);
-  // True while no errand is queued or under way.
-  bool idle() const;
 
  private:
   struct Errand {
