@@ -218,7 +218,8 @@ bool DemoDesk::shortcutKey(int down, int code, int modifiers) {
     enter();
     return true;
   } else if (code >= 0x70 && code <= 0x87) {
-    key = "F" + std::to_string(code - 0x6F);
+    key = "F";
+    key += std::to_string(code - 0x6F);
   } else {
     return false;
   }

@@ -31,12 +31,9 @@ struct DeskEvent {
   // The field as text; empty when absent or not text.
   std::string text(const std::string& key) const;
 
-  // {"desk":"127.0.0.2","event":"pen","action":2,"x":10,"y":20}
+  // {"desk":"127.0.0.2","event":"pen","action":2,"x":10,"y":20}; bytes of a
+  // text that are not valid UTF-8 are written as U+FFFD, so a line stays JSON.
   std::string toJson() const;
 };
-
-// Escapes UTF-8 text for a JSON string (quotes not included). Bytes that are
-// not valid UTF-8 become U+FFFD, so every line stays valid JSON.
-std::string JsonEscape(const std::string& utf8);
 
 }  // namespace deskwand::desksim

@@ -1,5 +1,7 @@
 #include "DeskWire.h"
 
+#include <algorithm>
+
 #include "platform/ByteIO.h"
 
 namespace deskwand::desksim {
@@ -27,9 +29,13 @@ std::vector<uint8_t> LoginCommand(uint8_t cursorOption, const std::string& userN
 }
 
 std::vector<uint8_t> LengthPrefixed(int32_t length, const std::string& bytes) {
-  ByteWriter w;
-  w.i32(length).bytes(bytes.data(), bytes.size());
-  return w.take();
+  // Sized once: growing a vector after its first bytes trips GCC 12's
+  // -Wstringop-overflow in an optimised build.
+  std::vector<uint8_t> out(4 + bytes.size());
+  const auto v = static_cast<uint32_t>(length);
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+  std::copy(bytes.begin(), bytes.end(), out.begin() + 4);
+  return out;
 }
 
 size_t HandheldMessageLength(uint8_t type) {

@@ -128,4 +128,35 @@ std::string ErrnoText(int error) {
   return std::string(std::strerror(error));
 }
 
+const char* IoResultName(IoResult result) {
+  switch (result) {
+    case IoResult::ok:
+      return "ok";
+    case IoResult::closed:
+      return "closed";
+    case IoResult::reset:
+      return "reset";
+    case IoResult::stopped:
+      return "stopped";
+    case IoResult::timedOut:
+      return "timed_out";
+    case IoResult::failed:
+      return "failed";
+  }
+  return "failed";
+}
+
+void ActiveConnection::set(int fd) {
+  std::lock_guard lock(mutex_);
+  fd_ = fd;
+  if (fd >= 0 && stopping_) ::shutdown(fd, SHUT_RDWR);
+}
+
+void ActiveConnection::end(bool reset) {
+  std::lock_guard lock(mutex_);
+  if (fd_ < 0) return;
+  if (reset) SetResetOnClose(fd_);
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
 }  // namespace deskwand::desksim

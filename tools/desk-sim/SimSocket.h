@@ -1,8 +1,10 @@
 #pragma once
 // Small POSIX socket helpers for the desk simulator. Every blocking wait also
 // watches a stop descriptor, so a desk's threads end promptly when it stops.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace deskwand::desksim {
@@ -49,6 +51,8 @@ class Signal {
 
 // closed: the peer ended the connection in order; reset: with a TCP reset.
 enum class IoResult { ok, closed, reset, stopped, timedOut, failed };
+// "ok", "closed", "reset", "stopped", "timed_out", "failed": as events write it.
+const char* IoResultName(IoResult result);
 
 // Waits until fd is readable. timeoutMs < 0 waits without limit.
 IoResult WaitReadable(int fd, int stopFd, int timeoutMs);
@@ -66,5 +70,22 @@ Fd AcceptOrStop(int listenFd, int stopFd);
 void SetResetOnClose(int fd);
 
 std::string ErrnoText(int error);
+
+// The connection a server thread is serving, so that another thread can end
+// it: a blocked read or write on it returns once it is shut down.
+class ActiveConnection {
+ public:
+  explicit ActiveConnection(const std::atomic<bool>& stopping) : stopping_(stopping) {}
+  // -1 when there is none. One set while stopping is shut down at once, so a
+  // connection accepted just as the desk stops does not hold its thread.
+  void set(int fd);
+  // Shuts the current one down; `reset` ends it with a TCP reset.
+  void end(bool reset = false);
+
+ private:
+  const std::atomic<bool>& stopping_;
+  std::mutex mutex_;
+  int fd_ = -1;
+};
 
 }  // namespace deskwand::desksim

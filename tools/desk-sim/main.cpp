@@ -259,6 +259,15 @@ void CommandLoop(const std::vector<SimulatedDesk*>& desks, EventLog& log) {
   if (sigfd >= 0) ::close(sigfd);
 }
 
+// The name of desk i of several: "Name", "Name 2", "Name 3", ...
+std::string NumberedName(std::string name, size_t i) {
+  if (i > 0) {
+    name += ' ';
+    name += std::to_string(i + 1);
+  }
+  return name;
+}
+
 int Run(int argc, char** argv) {
   Options o;
   std::string error;
@@ -295,7 +304,7 @@ int Run(int argc, char** argv) {
     DeskConfig config;
     config.address = o.addresses[i];
     config.station = o.station;
-    config.station.hostName = NarrowUtf8(o.name, 64) + (i == 0 ? "" : " " + std::to_string(i + 1));
+    config.station.hostName = NumberedName(NarrowUtf8(o.name, 64), i);
     config.heartbeat = o.heartbeat;
     config.chatReceiver = o.chat;
     config.reply = o.reply;
@@ -304,8 +313,7 @@ int Run(int argc, char** argv) {
     config.listeners.push_back([&log](const DeskEvent& e) { log.write(e); });
     DemoDesk* demo = nullptr;
     if (o.demo) {
-      demos.push_back(
-          std::make_unique<DemoDesk>(o.name + (i == 0 ? "" : " " + std::to_string(i + 1))));
+      demos.push_back(std::make_unique<DemoDesk>(NumberedName(o.name, i)));
       demo = demos.back().get();
       config.listeners.push_back([demo](const DeskEvent& e) { demo->onEvent(e); });
     }

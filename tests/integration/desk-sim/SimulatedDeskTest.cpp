@@ -304,5 +304,16 @@ TEST_F(SimulatedDeskTest, SecondDeskOnTheSameAddressFailsToStartWithAReason) {
   EXPECT_NE(error.find("7003"), std::string::npos) << error;
 }
 
+TEST_F(SimulatedDeskTest, StartingARunningDeskAgainFailsAndLeavesItServing) {
+  startDesk();
+  std::string error;
+  EXPECT_FALSE(desk->start(&error));
+  EXPECT_NE(error.find("already started"), std::string::npos) << error;
+  TestSocket control;
+  ASSERT_TRUE(control.connectTo(address, 7003));
+  ASSERT_TRUE(control.writeI32(1500));
+  EXPECT_EQ(control.readI32(), 0) << "the running desk kept its ports";
+}
+
 }  // namespace
 }  // namespace deskwand::desksim
