@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "wakeup/WakeupEndpointPath.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 // The notifier writes its 12 bytes right after connecting.
 constexpr int kReadTimeoutMs = 1000;
+// Connections read at once; the notifier's rides beside any that dawdle.
+constexpr size_t kMaxReadings = 16;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
   address = {};
@@ -41,25 +44,27 @@ uint32_t LittleEndian(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Reads exactly n bytes within the time-out; false otherwise.
-bool ReadAll(int fd, uint8_t* out, size_t n) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
-  size_t got = 0;
-  while (got < n) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
-    const ssize_t r = read(fd, out + got, n - got);
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
+bool IsWakeupMessage(const std::array<uint8_t, kWakeupMessageSize>& bytes) {
+  return LittleEndian(&bytes[0]) == kWakeupMessage && LittleEndian(&bytes[4]) == kWakeupAttempts &&
+         LittleEndian(&bytes[8]) == 0;
+}
+
+bool FromThisUser(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         size == sizeof peer && peer.uid == geteuid();
 }
 
 }  // namespace
+
+// One connection being read: its bytes so far and when it must be complete.
+struct WakeupEndpoint::Reading {
+  int fd = -1;
+  std::chrono::steady_clock::time_point deadline;
+  std::array<uint8_t, kWakeupMessageSize> bytes{};
+  size_t got = 0;
+};
 
 WakeupEndpoint::WakeupEndpoint(MessageTarget& mainWindow, std::string folder)
     : mainWindow_(mainWindow), folder_(std::move(folder)), path_(WakeupEndpointPath(folder_)) {}
@@ -84,7 +89,7 @@ bool WakeupEndpoint::Start() {
     return false;
   }
   // The folder admits only us, so the moment before chmod exposes nothing.
-  if (chmod(path_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
+  if (chmod(path_.c_str(), 0600) != 0 || listen(listener_, SOMAXCONN) != 0) {
     close(listener_);
     listener_ = -1;
     unlink(path_.c_str());
@@ -110,36 +115,73 @@ void WakeupEndpoint::Stop() {
   }
 }
 
+// Connections are read side by side, each within its own bound, so a
+// process that connects and says nothing delays no one; when the set is
+// full the oldest gives way.
 void WakeupEndpoint::Serve() {
+  std::vector<Reading> readings;
+  std::vector<pollfd> waits;
   for (;;) {
-    std::array<pollfd, 2> waits{pollfd{listener_, POLLIN, 0}, pollfd{stopEvent_, POLLIN, 0}};
-    if (poll(waits.data(), waits.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(readings, [&](const Reading& r) {
+      if (r.deadline > now) return false;
+      close(r.fd);
+      return true;
+    });
+    int timeoutMs = -1;
+    for (const Reading& r : readings) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(r.deadline - now).count() + 1;
+      if (timeoutMs < 0 || left < timeoutMs) timeoutMs = static_cast<int>(left);
     }
-    if (waits[1].revents != 0) return;
-    if ((waits[0].revents & POLLIN) == 0) continue;
-    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
-    HandleConnection(connection);
-    close(connection);
+    waits.assign({pollfd{stopEvent_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
+    for (const Reading& r : readings) waits.push_back(pollfd{r.fd, POLLIN, 0});
+    if (poll(waits.data(), waits.size(), timeoutMs) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (waits[0].revents != 0) break;
+    // Back to front, so that erasing keeps the indexes of the rest.
+    for (size_t i = readings.size(); i-- > 0;) {
+      if (waits[i + 2].revents == 0) continue;
+      if (!ReadSome(readings[i])) {
+        close(readings[i].fd);
+        readings.erase(readings.begin() + static_cast<ptrdiff_t>(i));
+      }
+    }
+    if ((waits[1].revents & POLLIN) != 0) Accept(readings);
   }
+  for (const Reading& r : readings) close(r.fd);
 }
 
-void WakeupEndpoint::HandleConnection(int connection) {
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer ||
-      peer.uid != geteuid()) {
+void WakeupEndpoint::Accept(std::vector<Reading>& readings) {
+  const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (connection < 0) return;
+  if (!FromThisUser(connection)) {
+    close(connection);
     return;
   }
-  std::array<uint8_t, kWakeupMessageSize> bytes{};
-  if (!ReadAll(connection, bytes.data(), bytes.size())) return;
-  if (LittleEndian(&bytes[0]) != kWakeupMessage || LittleEndian(&bytes[4]) != kWakeupAttempts ||
-      LittleEndian(&bytes[8]) != 0) {
-    return;
+  if (readings.size() >= kMaxReadings) {
+    close(readings.front().fd);
+    readings.erase(readings.begin());
   }
-  mainWindow_.post({WM_NETWORK_RESUME, kWakeupAttempts, 0, {}});
+  Reading reading;
+  reading.fd = connection;
+  reading.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  readings.push_back(reading);
+}
+
+bool WakeupEndpoint::ReadSome(Reading& reading) {
+  const ssize_t r =
+      read(reading.fd, reading.bytes.data() + reading.got, reading.bytes.size() - reading.got);
+  if (r < 0) return errno == EAGAIN || errno == EINTR;
+  if (r == 0) return false;
+  reading.got += static_cast<size_t>(r);
+  if (reading.got < reading.bytes.size()) return true;
+  if (IsWakeupMessage(reading.bytes)) {
+    mainWindow_.post({WM_NETWORK_RESUME, kWakeupAttempts, 0, {}});
+  }
+  return false;  // one message per connection
 }
 
 }  // namespace deskwand

@@ -3,11 +3,13 @@
 // in the user's own folder. Each connection of the same user may hand over
 // one 12-byte message; WM_NETWORK_RESUME with 20 and 0 is posted to the main
 // window, anything else (another user, other bytes, too slow) is ignored.
+// Connections are read side by side, each within a second.
 //
 // Owned by the application; its thread runs from Start() until Stop(), which
 // joins it. The main window must outlive it.
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/MessageTarget.h"
 
@@ -31,8 +33,11 @@ class WakeupEndpoint {
   const std::string& path() const { return path_; }
 
  private:
+  struct Reading;
   void Serve();
-  void HandleConnection(int connection);
+  void Accept(std::vector<Reading>& readings);
+  // False when the connection is done: its message handled, or broken.
+  bool ReadSome(Reading& reading);
 
   MessageTarget& mainWindow_;
   std::string folder_;

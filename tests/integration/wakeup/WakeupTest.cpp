@@ -130,6 +130,26 @@ TEST_F(WakeupEndpointTest, AnythingElseIsIgnored) {
   EXPECT_EQ(ResumeCount(window_), 1u);
 }
 
+// Connections that say nothing, more of them than are read at once, hold
+// nobody up: the notifier's message gets through while they still hang.
+TEST_F(WakeupEndpointTest, SilentConnectionsDoNotDelayTheNotifier) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, endpoint_->path().c_str(), sizeof address.sun_path - 1);
+  std::vector<int> silent;
+  for (int i = 0; i < 40; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    silent.push_back(fd);
+  }
+  ASSERT_TRUE(Deliver(endpoint_->path(), Message(0x8006, 20, 0)));
+  // Read one after another, forty silent peers would hold it for forty seconds.
+  const bool posted = window_.pumpFor(WM_NETWORK_RESUME);
+  for (int fd : silent) close(fd);
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(ResumeCount(window_), 1u);
+}
+
 TEST_F(WakeupEndpointTest, SecondInstanceDoesNotTakeOverAndStopRemovesTheSocket) {
   QueueMessageTarget other;
   WakeupEndpoint second(other, folder_);
@@ -515,6 +535,23 @@ TEST_F(SleepHookTest, RegistrationSwappedForAFifoDoesNotHoldTheHook) {
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run;
   }
+}
+
+TEST_F(SleepHookTest, ANotifierThatRunsOnDoesNotHoldTheResume) {
+  const std::string lingering = base_.path() + "/lingering";
+  std::ofstream(lingering) << "#!/bin/sh\nsleep 40\n";
+  chmod(lingering.c_str(), 0755);
+  Register(kNobody, lingering, kNobody);
+  Register(kNobody - 1, lingering, kNobody - 1);
+  const auto start = std::chrono::steady_clock::now();
+  // The outer time-out only keeps a hang from stalling the test (124 then).
+  const std::string command = "timeout 30 env DESKWAND_SLEEP_RUNTIME_ROOT=" + base_.path() +
+                              "/run DESKWAND_SLEEP_TMP_ROOT=" + base_.path() + "/tmp " +
+                              DESKWAND_SLEEP_HOOK + " post suspend";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Side by side, each within its own ten seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 }  // namespace
