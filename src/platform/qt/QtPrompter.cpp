@@ -81,6 +81,34 @@ Answer EscapeAnswer(Buttons b) {
   }
 }
 
+// A word too long for any line gets a break opportunity (a zero-width space)
+// after each of its characters, so the label wraps it anywhere.
+QString BreakableAnywhere(const QString& text) {
+  constexpr int kLongWord = 24;
+  QString out;
+  out.reserve(text.size() * 2);
+  int start = 0;
+  auto flush = [&](int end) {
+    const QStringView word = QStringView(text).mid(start, end - start);
+    if (word.size() <= kLongWord) {
+      out += word;
+      return;
+    }
+    for (QChar c : word) {
+      out += c;
+      out += QChar(0x200B);
+    }
+  };
+  for (int i = 0; i < text.size(); ++i) {
+    if (!text[i].isSpace()) continue;
+    flush(i);
+    out += text[i];
+    start = i + 1;
+  }
+  flush(text.size());
+  return out;
+}
+
 // A message box drawn at the scale of the face it lies over and never wider
 // than that face: a line too long for it wraps. QMessageBox sizes itself for
 // the desktop screen whenever it is shown or laid out; the face's width is set
@@ -112,8 +140,10 @@ class FaceMessageBox final : public QMessageBox {
     if (!isVisible() || !layout()) return;
     const int limit = kFaceWidth * scale_;
     if (width() > limit) {
-      if (auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+      if (auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         text->setWordWrap(true);
+        if (!text->text().contains(QChar(0x200B))) text->setText(BreakableAnywhere(text->text()));
+      }
       layout()->activate();
       const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(limit)
                                                        : layout()->totalMinimumSize().height();

@@ -161,9 +161,11 @@ TEST(QtPrompter, WorkerBoxRunsOnUiThreadAsPlainTextAndWorkersAreRefusedAtShutdow
 }
 
 // A box lies inside the face it is over, at that face's scale, its text
-// wrapped and every line of it shown.
+// wrapped (a word wider than the face anywhere) and every line of it shown.
 TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
+  const std::string refusal = "Refused:" + std::string(504, 'W');
   const std::pair<const char*, Buttons> boxes[] = {
+      {refusal.c_str(), Buttons::RetryCancel},
       {"There is still a connection to 192.168.100.200. Unconnect?", Buttons::YesNo},
       {"Connection to 192.168.100.200 failed (errno. 111). Try again?", Buttons::RetryCancel},
       {"Do you really want to exit Deskwand Control?", Buttons::OkCancel},
@@ -178,11 +180,16 @@ TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
       std::unique_ptr<QMessageBox> box(QtPrompter::MakeBox(prompt, &main.window));
       box->show();
       QCoreApplication::processEvents();
-      EXPECT_TRUE(main.window.geometry().contains(box->geometry()))
+      const QRect face = main.window.geometry();
+      const QRect inside = text == refusal ? QRect(face.x(), box->geometry().y(), face.width(), box->height())
+                                           : face;  // so long a text may be taller than the face
+      EXPECT_TRUE(inside.contains(box->geometry()))
           << box->geometry().x() << "," << box->geometry().width();
       auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
       ASSERT_NE(label, nullptr);
       EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      EXPECT_LE(label->geometry().right(), box->width());
+      EXPECT_EQ(label->text().remove(QChar(0x200B)).toStdString(), text);
       EXPECT_EQ(label->font().pixelSize(), 11 * scale);
       EXPECT_GE(
           box->button(box->standardButtons().testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
