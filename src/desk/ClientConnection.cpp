@@ -327,7 +327,7 @@ void ClientConnection::ReapLoops() {
 
 // ---------------------------------------------------------------- control exchange
 
-void ClientConnection::ReportFailure(ConnectFailure failure) {
+void ClientConnection::ReportFailure(const ConnectFailure& failure) {
   if (hooks_.failed) hooks_.failed(failure);
 }
 

@@ -189,7 +189,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // Pen and keys may be dropped when the channel has no room; buttons may not.
   void WriteToDesk(const Bytes& message, bool mayDrop);
   void Tell(const std::string& text, const char* caption);
-  void ReportFailure(ConnectFailure failure);
+  void ReportFailure(const ConnectFailure& failure);
 
   MessageTarget& mainWindow_;
   Prompter& prompter_;

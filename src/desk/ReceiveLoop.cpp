@@ -16,7 +16,7 @@ namespace deskwand {
 namespace {
 
 // The code shown in the fault box for a fault.
-int32_t FaultCode(std::exception_ptr fault) {
+int32_t FaultCode(const std::exception_ptr& fault) {
   try {
     std::rethrow_exception(fault);
   } catch (const std::system_error& e) {

@@ -191,7 +191,9 @@ int StreamSocket::ConnectBounded(int fd, const sockaddr_in& address,
   int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int result = -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+  // Connected at once, or already (EISCONN): nothing to wait for.
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+      errno == EISCONN) {
     result = 0;
     lastError_ = 0;
   } else if (errno == EINPROGRESS || errno == EALREADY) {
@@ -206,9 +208,6 @@ int StreamSocket::ConnectBounded(int fd, const sockaddr_in& address,
       timedOut_ = w == Wait::TimedOut;
       lastError_ = w == Wait::TimedOut ? ETIMEDOUT : EBADF;
     }
-  } else if (errno == EISCONN) {
-    result = 0;
-    lastError_ = 0;
   } else {
     lastError_ = errno;
   }

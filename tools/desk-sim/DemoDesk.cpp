@@ -226,7 +226,10 @@ bool DemoDesk::shortcutKey(int down, int code, int modifiers) {
   if (prefix.empty() && key.size() == 1) {
     typeCharacter(key[0]);
   } else {
-    for (char c : "[" + prefix + key + "]") typeCharacter(c);
+    typeCharacter('[');
+    for (char c : prefix) typeCharacter(c);
+    for (char c : key) typeCharacter(c);
+    typeCharacter(']');
   }
   return true;
 }

@@ -43,7 +43,6 @@ size_t HandheldMessageLength(uint8_t type) {
     case 1:
       return 4;
     case 2:
-      return 8;
     case 3:
       return 8;
     case 4:

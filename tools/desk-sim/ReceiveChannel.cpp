@@ -89,18 +89,18 @@ bool ReceiveChannel::enqueueScreen(const std::function<std::vector<uint16_t>()>&
   return true;
 }
 
-bool ReceiveChannel::sendScreenCodes(std::vector<uint16_t> codes) {
+bool ReceiveChannel::sendScreenCodes(const std::vector<uint16_t>& codes) {
   if (codes.size() > ScreenEncoder::kMaxCodes) return false;
   std::unique_lock lock(mutex_);
   if (!connected_ || !desk_.running) return false;
-  queueScreenLocked(std::move(codes));
+  queueScreenLocked(codes);
   encoderCurrent_ = false;
   lock.unlock();
   queueSignal_.raise();
   return true;
 }
 
-void ReceiveChannel::queueScreenLocked(std::vector<uint16_t> codes) {
+void ReceiveChannel::queueScreenLocked(const std::vector<uint16_t>& codes) {
   Outgoing item{ScreenUpdateCommand(codes), "screen", true};
   item.codes = static_cast<int64_t>(codes.size());
   queue_.push_back(std::move(item));

@@ -43,7 +43,7 @@ class ReceiveChannel {
   bool send(std::vector<uint8_t> bytes, std::string what);
   bool sendScreen(const ScreenImage& image);
   bool sendFullScreen(const ScreenImage& image);
-  bool sendScreenCodes(std::vector<uint16_t> codes);
+  bool sendScreenCodes(const std::vector<uint16_t>& codes);
   ScreenImage shownScreen() const;
   void setStreaming(bool on);
   StreamCounts streamCounts() const;
@@ -66,7 +66,7 @@ class ReceiveChannel {
   bool enqueue(Outgoing item);
   bool enqueueScreen(const std::function<std::vector<uint16_t>()>& encode);
   // Under mutex_: queues one screen update.
-  void queueScreenLocked(std::vector<uint16_t> codes);
+  void queueScreenLocked(const std::vector<uint16_t>& codes);
   // Under mutex_: queues the next StreamFrame in full.
   void queueStreamFrameLocked();
   void recordStream(const char* kind);

@@ -98,7 +98,7 @@ void ScreenImage::fillRect(int x, int y, int w, int h, uint16_t rgb555) {
   int x1 = std::min(x + w, kWidth), y1 = std::min(y + h, kHeight);
   for (int yy = y0; yy < y1; ++yy)
     for (int xx = x0; xx < x1; ++xx)
-      pixels_[static_cast<size_t>(yy * kWidth + xx)] = rgb555 & 0x7FFF;
+      pixels_[static_cast<size_t>(yy) * kWidth + static_cast<size_t>(xx)] = rgb555 & 0x7FFF;
 }
 
 std::vector<uint16_t> ScreenImage::toRgb565() const {

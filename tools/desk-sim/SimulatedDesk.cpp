@@ -119,8 +119,8 @@ bool SimulatedDesk::sendScreen(const ScreenImage& image) {
 bool SimulatedDesk::sendFullScreen(const ScreenImage& image) {
   return receive_.sendFullScreen(image);
 }
-bool SimulatedDesk::sendScreenCodes(std::vector<uint16_t> codes) {
-  return receive_.sendScreenCodes(std::move(codes));
+bool SimulatedDesk::sendScreenCodes(const std::vector<uint16_t>& codes) {
+  return receive_.sendScreenCodes(codes);
 }
 ScreenImage SimulatedDesk::shownScreen() const {
   return receive_.shownScreen();

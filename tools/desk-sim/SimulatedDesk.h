@@ -80,7 +80,7 @@ class SimulatedDesk {
   // ScreenEncoder::kMaxCodes codes, else false. The desk does not decode
   // them: shownScreen() keeps the picture of the last sendScreen or
   // sendFullScreen, and the next sendScreen paints every pixel.
-  bool sendScreenCodes(std::vector<uint16_t> codes);
+  bool sendScreenCodes(const std::vector<uint16_t>& codes);
   // The image the handheld shows once every queued update is applied (see
   // sendScreenCodes for the exception).
   ScreenImage shownScreen() const;

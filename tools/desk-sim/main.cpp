@@ -2,7 +2,7 @@
 // demo, for tests and for checking a network before the show.
 #include <arpa/inet.h>
 #include <poll.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -310,18 +310,18 @@ int Run(int argc, char** argv) {
     config.reply = o.reply;
     config.stallControl = o.stall;
     config.receivePortOpen = o.receivePort;
-    config.listeners.push_back([&log](const DeskEvent& e) { log.write(e); });
+    config.listeners.emplace_back([&log](const DeskEvent& e) { log.write(e); });
     DemoDesk* demo = nullptr;
     if (o.demo) {
       demos.push_back(std::make_unique<DemoDesk>(NumberedName(o.name, i)));
       demo = demos.back().get();
-      config.listeners.push_back([demo](const DeskEvent& e) { demo->onEvent(e); });
+      config.listeners.emplace_back([demo](const DeskEvent& e) { demo->onEvent(e); });
     }
     // Set before start(), read only by the desk's own threads afterwards.
     auto self = std::make_shared<SimulatedDesk*>(nullptr);
     if (!o.demo) {
       // A desk answers Refresh with its whole screen; the demo does so itself.
-      config.listeners.push_back([self](const DeskEvent& e) {
+      config.listeners.emplace_back([self](const DeskEvent& e) {
         if (e.kind == "refresh") (*self)->sendFullScreen((*self)->shownScreen());
       });
     }
