@@ -15,8 +15,8 @@
 
 #include "desk/CommandReader.h"
 #include "desk/DeskScreen.h"
-#include "desk/FrameBuffer.h"
-#include "desk/ScreenPainter.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ScreenPainter.h"
 #include "desk/testing/MemoryDeskStream.h"
 
 namespace {

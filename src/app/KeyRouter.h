@@ -28,7 +28,7 @@
 
 #include "app/KeyPreTranslator.h"
 #include "app/KeyRepeatFilter.h"
-#include "desk/InputForwarder.h"
+#include "presentation/InputForwarder.h"
 #include "platform/KeyStates.h"
 #include "platform/VirtualKeys.h"
 

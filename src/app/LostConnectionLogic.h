@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 #include "platform/MessageTarget.h"
 
 namespace deskwand {

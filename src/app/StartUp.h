@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 #include "platform/Prompter.h"
 
 namespace deskwand {

@@ -26,7 +26,7 @@
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindow.h"
 #include "desk/ClientConnection.h"
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/HostLookup.h"
 #include "discovery/Network.h"

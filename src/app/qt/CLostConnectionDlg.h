@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 #include "platform/MessageTarget.h"
 #include "platform/qt/FullFaceDialog.h"
 #include "app/LostConnectionLogic.h"

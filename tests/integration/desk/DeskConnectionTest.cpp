@@ -11,7 +11,7 @@
 #include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "desk/ScreenPainter.h"
+#include "presentation/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"

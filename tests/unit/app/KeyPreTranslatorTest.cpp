@@ -3,7 +3,7 @@
 #include <map>
 
 #include "../presentation/AppCoreFakes.h"
-#include "desk/InputForwarder.h"
+#include "presentation/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppCoreFakes.h"
-#include "desk/InputForwarder.h"
+#include "presentation/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RecordingSounds.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "desk/ScreenPainter.h"
+#include "presentation/ScreenPainter.h"
 #include "platform/testing/QueueMessageTarget.h"
 
 namespace deskwand {

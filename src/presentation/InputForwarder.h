@@ -10,12 +10,12 @@
 
 #include "desk/DeskLink.h"
 #include "desk/DeskProtocol.h"  // the pen actions
-#include "platform/KeyStates.h"
 #include "platform/Clock.h"
-#include "platform/Sounds.h"
 #include "platform/InputPanel.h"
-#include "store/Settings.h"
+#include "platform/KeyStates.h"
+#include "platform/Sounds.h"
 #include "platform/WindowTimers.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 
