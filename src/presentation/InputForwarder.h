@@ -4,7 +4,9 @@
 // become Key messages, or Shortcut-key messages in direct key mode
 // (use_shortcuts and loggedIn both set).
 //
-// Threads: every call on the UI thread. No allocation per event.
+// Threads: every call on the UI thread. Building and sending a message
+// allocates nothing (pen and key messages are fixed-size arrays); a pen press
+// and lift also start and stop the hold timer in the main window's timers.
 #include <atomic>
 #include <cstdint>
 
