@@ -15,9 +15,9 @@
 
 #include "desk/CommandReader.h"
 #include "desk/DeskScreen.h"
+#include "desk/testing/MemoryDeskStream.h"
 #include "presentation/FrameBuffer.h"
 #include "presentation/ScreenPainter.h"
-#include "desk/testing/MemoryDeskStream.h"
 
 namespace {
 
