@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
-#include "desk/ScreenPainter.h"
+#include "presentation/ScreenPainter.h"
 
 namespace deskwand {
 namespace {

@@ -29,12 +29,12 @@
 #include "desk-sim/ScreenEncoder.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "desk/FrameBuffer.h"
-#include "desk/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ScreenPainter.h"
 
 namespace deskwand {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "desk/CommandReader.h"
 #include "desk/DeskScreen.h"
-#include "desk/FrameBuffer.h"
-#include "desk/ScreenPainter.h"
 #include "desk/testing/MemoryDeskStream.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ScreenPainter.h"
 
 namespace {
 

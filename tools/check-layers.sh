@@ -11,7 +11,7 @@ declare -A rank=(
   [platform]=0
   [store]=1 [wakeup]=1 [resources]=1
   [desk]=2
-  [discovery]=3
+  [discovery]=3 [presentation]=3
   [chat]=4
   [settings]=5
   [app]=6

@@ -28,9 +28,9 @@
 
 #include "app/KeyPreTranslator.h"
 #include "app/KeyRepeatFilter.h"
-#include "desk/InputForwarder.h"
 #include "platform/KeyStates.h"
 #include "platform/VirtualKeys.h"
+#include "presentation/InputForwarder.h"
 
 namespace deskwand {
 

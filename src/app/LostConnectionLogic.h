@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "desk/DeviceFacts.h"
 #include "platform/MessageTarget.h"
+#include "presentation/DeviceFacts.h"
 
 namespace deskwand {
 

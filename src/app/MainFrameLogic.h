@@ -15,8 +15,8 @@
 
 #include "chat/ChatState.h"
 #include "desk/DeskLink.h"
-#include "desk/DeviceFacts.h"
-#include "desk/InputForwarder.h"
+#include "presentation/DeviceFacts.h"
+#include "presentation/InputForwarder.h"
 #include "platform/InputPanel.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"

@@ -1,16 +1,7 @@
 #include "app/SettingsCorePorts.h"
 
-// The protocol header and the input forwarder both name the pen actions (same
-// values); the protocol's names are moved aside here.
-#define kPenMove kProtocolPenMove
-#define kPenDown kProtocolPenDown
-#define kPenUp kProtocolPenUp
-#include "desk/ClientConnection.h"
-#undef kPenMove
-#undef kPenDown
-#undef kPenUp
-
 #include "app/ChatWindowCorePorts.h"
+#include "desk/ClientConnection.h"
 #include "store/SettingsStore.h"
 
 namespace deskwand {

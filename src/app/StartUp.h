@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "desk/DeviceFacts.h"
 #include "platform/Prompter.h"
+#include "presentation/DeviceFacts.h"
 
 namespace deskwand {
 

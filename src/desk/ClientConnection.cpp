@@ -399,7 +399,7 @@ bool ClientConnection::TellControlOutcome(uint32_t desk, int32_t code,
 
 // ---------------------------------------------------------------- messages to the desk
 
-void ClientConnection::WriteToDesk(const Bytes& message, bool mayDrop) {
+void ClientConnection::WriteToDesk(std::span<const uint8_t> message, bool mayDrop) {
   // Given up already, or held while the desk is silent: nothing is queued
   // that could reach it late.
   if (deliveryFailed_ || inputHeld_) return;
@@ -416,17 +416,17 @@ bool ClientConnection::deliveryFailed() {
 
 void ClientConnection::SendKey(uint16_t code, uint8_t kind) {
   if (!sendChannel_.isOpen()) return;
-  WriteToDesk(BuildKeyMessage(code, kind), true);
+  WriteToDesk(KeyMessageBytes(code, kind), true);
 }
 
 void ClientConnection::SendPen(uint16_t x, uint16_t y, uint16_t action) {
   if (!sendChannel_.isOpen()) return;
-  WriteToDesk(BuildPenMessage(x, y, action), true);
+  WriteToDesk(PenMessageBytes(x, y, action), true);
 }
 
 void ClientConnection::SendShortcutKey(uint16_t virtualKey, uint16_t modifierState, uint8_t down) {
   if (!sendChannel_.isOpen()) return;
-  WriteToDesk(BuildShortcutKeyMessage(virtualKey, modifierState, down), true);
+  WriteToDesk(ShortcutKeyMessageBytes(virtualKey, modifierState, down), true);
 }
 
 void ClientConnection::SendCursorOption() {

@@ -187,7 +187,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // The marks and boxes of a control exchange's outcome; true when admitted.
   bool TellControlOutcome(uint32_t desk, int32_t code, const ControlOutcome& outcome);
   // Pen and keys may be dropped when the channel has no room; buttons may not.
-  void WriteToDesk(const Bytes& message, bool mayDrop);
+  void WriteToDesk(std::span<const uint8_t> message, bool mayDrop);
   void Tell(const std::string& text, const char* caption);
   void ReportFailure(const ConnectFailure& failure);
 

@@ -6,12 +6,46 @@
 
 namespace deskwand {
 
+namespace {
+// The two bytes of a little-endian u16 field.
+constexpr uint8_t Low(uint16_t v) {
+  return static_cast<uint8_t>(v);
+}
+constexpr uint8_t High(uint16_t v) {
+  return static_cast<uint8_t>(v >> 8);
+}
+
+template <size_t N>
+Bytes Copy(const std::array<uint8_t, N>& message) {
+  return Bytes(message.begin(), message.end());
+}
+}  // namespace
+
+std::array<uint8_t, 4> KeyMessageBytes(uint16_t code, uint8_t kind) {
+  return {uint8_t(MessageType::Key), kind, Low(code), High(code)};
+}
+
+std::array<uint8_t, 8> PenMessageBytes(uint16_t x, uint16_t y, uint16_t action) {
+  return {
+      uint8_t(MessageType::Pen), 0, Low(action), High(action), Low(x), High(x), Low(y), High(y)};
+}
+
+std::array<uint8_t, 6> ShortcutKeyMessageBytes(uint16_t virtualKey, uint16_t modifierState,
+                                               uint8_t down) {
+  return {uint8_t(MessageType::ShortcutKey),
+          down,
+          Low(virtualKey),
+          High(virtualKey),
+          Low(modifierState),
+          High(modifierState)};
+}
+
 Bytes BuildKeyMessage(uint16_t code, uint8_t kind) {
-  return ByteWriter().u8(uint8_t(MessageType::Key)).u8(kind).u16(code).take();
+  return Copy(KeyMessageBytes(code, kind));
 }
 
 Bytes BuildPenMessage(uint16_t x, uint16_t y, uint16_t action) {
-  return ByteWriter().u8(uint8_t(MessageType::Pen)).u8(0).u16(action).u16(x).u16(y).take();
+  return Copy(PenMessageBytes(x, y, action));
 }
 
 Bytes BuildButtonMessage(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,
@@ -35,12 +69,7 @@ Bytes BuildRefreshMessage() {
 }
 
 Bytes BuildShortcutKeyMessage(uint16_t virtualKey, uint16_t modifierState, uint8_t down) {
-  return ByteWriter()
-      .u8(uint8_t(MessageType::ShortcutKey))
-      .u8(down)
-      .u16(virtualKey)
-      .u16(modifierState)
-      .take();
+  return Copy(ShortcutKeyMessageBytes(virtualKey, modifierState, down));
 }
 
 Bytes BuildText(const std::optional<std::string>& text8) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every byte the handheld exchanges with a desk over TCP, as pure builders and
 // parsers over byte vectors. Integers are little-endian; records are packed.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,7 +78,15 @@ inline constexpr size_t kLoginNameField = 64;
 inline constexpr size_t kScreenHeader = 3;  // reserved byte + u16 count
 inline constexpr size_t kMaxScreenCodes = 65535;
 
-// Messages, handheld to desk; each is sent as one block.
+// The messages of pen and keys in arrays of their fixed size: one is built
+// for every pen movement or key, and building it allocates nothing.
+std::array<uint8_t, 4> KeyMessageBytes(uint16_t code, uint8_t kind);
+std::array<uint8_t, 8> PenMessageBytes(uint16_t x, uint16_t y, uint16_t action);
+std::array<uint8_t, 6> ShortcutKeyMessageBytes(uint16_t virtualKey, uint16_t modifierState,
+                                               uint8_t down);
+
+// Messages, handheld to desk; each is sent as one block. The key, pen and
+// shortcut-key forms are copies of the arrays above.
 Bytes BuildKeyMessage(uint16_t code, uint8_t kind);
 Bytes BuildPenMessage(uint16_t x, uint16_t y, uint16_t action);
 Bytes BuildButtonMessage(uint8_t down, uint8_t held, uint16_t keyCode, uint16_t repeat,

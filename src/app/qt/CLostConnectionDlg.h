@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 
-#include "desk/DeviceFacts.h"
+#include "app/LostConnectionLogic.h"
 #include "platform/MessageTarget.h"
 #include "platform/qt/FullFaceDialog.h"
-#include "app/LostConnectionLogic.h"
+#include "presentation/DeviceFacts.h"
 
 class QLabel;
 

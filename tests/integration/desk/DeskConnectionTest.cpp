@@ -11,12 +11,12 @@
 #include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "desk/ScreenPainter.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
+#include "presentation/ScreenPainter.h"
 
 namespace deskwand {
 namespace {

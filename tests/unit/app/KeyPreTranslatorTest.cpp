@@ -3,13 +3,13 @@
 #include <map>
 
 #include "../presentation/AppCoreFakes.h"
-#include "desk/InputForwarder.h"
+#include "app/KeyPreTranslator.h"
+#include "app/KeyRouter.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
-#include "app/KeyPreTranslator.h"
-#include "app/KeyRouter.h"
+#include "presentation/InputForwarder.h"
 
 namespace deskwand {
 namespace {

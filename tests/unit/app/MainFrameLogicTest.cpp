@@ -7,7 +7,7 @@
 
 #include "../presentation/AppCoreFakes.h"
 #include "app/MainFrameLogic.h"
-#include "desk/ScreenPainter.h"
+#include "presentation/ScreenPainter.h"
 #include "discovery/HeartbeatService.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AppCoreFakes.h"
-#include "desk/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/RecordingSounds.h"
+#include "presentation/InputForwarder.h"
 
 namespace deskwand {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "desk/ScreenPainter.h"
 #include "platform/testing/QueueMessageTarget.h"
+#include "presentation/ScreenPainter.h"
 
 namespace deskwand {
 namespace {

@@ -1,4 +1,4 @@
 deskwand_add_test(presentation_unit_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScreenPainterTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/InputForwarderTest.cpp
-  LIBS deskwand_desk deskwand_platform_testing)
+  LIBS deskwand_presentation deskwand_platform_testing)

@@ -10,13 +10,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/FaceGeometry.h"
 #include "desk/DeskScreen.h"
-#include "desk/DeviceFacts.h"
-#include "desk/FrameBuffer.h"
 #include "desk/ScreenPresenter.h"
-#include "desk/ViewGeometry.h"
+#include "platform/FaceGeometry.h"
 #include "platform/MessageTarget.h"
+#include "presentation/DeviceFacts.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ViewGeometry.h"
 
 namespace deskwand {
 

@@ -1,8 +1,8 @@
-#include "desk/FrameBuffer.h"
+#include "presentation/FrameBuffer.h"
 
 #include <cstring>
 
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 
 namespace deskwand {
 

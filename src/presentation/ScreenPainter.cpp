@@ -1,4 +1,4 @@
-#include "desk/ScreenPainter.h"
+#include "presentation/ScreenPainter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,7 +106,8 @@ void ScreenPainter::DrawScreen(uint64_t connection) {
   // Sent before the lock is taken, so the UI thread can always handle it; and
   // only while the list may be visible, as the wait for the UI thread is the
   // dearest part of an update.
-  if (!deskFaceShown_.load()) mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}, connection});
+  if (!deskFaceShown_.load())
+    mainWindow_.send(WindowMessage{WM_SHOW_DESK_SCREEN, 0, 0, {}, connection});
 
   std::lock_guard lock(screen_.lock());
   // The switch to the desks list clears screenShown under this lock: once it

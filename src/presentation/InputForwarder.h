@@ -4,18 +4,20 @@
 // become Key messages, or Shortcut-key messages in direct key mode
 // (use_shortcuts and loggedIn both set).
 //
-// Threads: every call on the UI thread. No allocation per event.
+// Threads: every call on the UI thread. Building and sending a message
+// allocates nothing (pen and key messages are fixed-size arrays); a pen press
+// and lift also start and stop the hold timer in the main window's timers.
 #include <atomic>
 #include <cstdint>
 
 #include "desk/DeskLink.h"
 #include "desk/DeskProtocol.h"  // the pen actions
-#include "platform/KeyStates.h"
 #include "platform/Clock.h"
-#include "platform/Sounds.h"
 #include "platform/InputPanel.h"
-#include "store/Settings.h"
+#include "platform/KeyStates.h"
+#include "platform/Sounds.h"
 #include "platform/WindowTimers.h"
+#include "store/Settings.h"
 
 namespace deskwand {
 

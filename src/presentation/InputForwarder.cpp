@@ -1,4 +1,4 @@
-#include "desk/InputForwarder.h"
+#include "presentation/InputForwarder.h"
 
 namespace deskwand {
 

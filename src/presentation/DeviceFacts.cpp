@@ -1,4 +1,4 @@
-#include "desk/DeviceFacts.h"
+#include "presentation/DeviceFacts.h"
 
 #include <algorithm>
 #include <cctype>
