@@ -1,8 +1,8 @@
 // What heartbeats cost the program as the network grows: the receiver's check
 // and the UI thread's OnDeskHeard per heartbeat, the ageing pass per own
 // heartbeat, and one second of a network whose desks all announce themselves.
-// Floors in the same binary: copying the 156 bytes that WM_DESK_HEARD carries,
-// and one UDP datagram of 272 bytes sent and received over loopback.
+// Floors in the same binary: copying the 96 bytes of the record a heartbeat
+// carries, and one UDP datagram of 272 bytes sent and received over loopback.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -52,14 +52,13 @@ struct Network {
   testing::NullDesksListView list;
   NoConnection connection;
   testing::GiveUpLostConnectionDialogs dialogs;
-  testing::NullMainWindowActions window;
   testing::DecliningPrompter prompter;
   std::atomic<bool> rejoin{false};
-  DeskTable table{{clock, list, connection, dialogs, window, prompter, rejoin}};
+  DeskTable table{{clock, list, connection, dialogs, prompter, rejoin}};
   std::vector<std::vector<uint8_t>> heartbeats;
 };
 
-// The receiver's part of one heartbeat: the checks and the 156-byte copy.
+// The receiver's part of one heartbeat: the checks and the record read.
 void BM_AcceptHeartbeat(benchmark::State& state) {
   Network net(1);
   for (auto _ : state) benchmark::DoNotOptimize(AcceptHeartbeat(net.heartbeats[0]));
@@ -69,12 +68,12 @@ BENCHMARK(BM_AcceptHeartbeat);
 // The UI thread's part: one known desk heard again, with N desks in the table.
 void BM_OnDeskHeard(benchmark::State& state) {
   Network net(static_cast<int>(state.range(0)));
-  std::vector<std::vector<uint8_t>> blocks;
-  for (const auto& h : net.heartbeats) blocks.push_back(*AcceptHeartbeat(h));
+  std::vector<DeskInfo> records;
+  for (const auto& h : net.heartbeats) records.push_back(*AcceptHeartbeat(h));
   size_t next = 0;
   for (auto _ : state) {
-    net.table.OnDeskHeard(blocks[next]);
-    next = next + 1 == blocks.size() ? 0 : next + 1;
+    net.table.OnDeskHeard(records[next]);
+    next = next + 1 == records.size() ? 0 : next + 1;
   }
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
@@ -113,16 +112,16 @@ void BM_NetworkSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkSecond)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// Floor: the copy of the 156 bytes that each WM_DESK_HEARD carries.
-void BM_Floor_Memcpy156(benchmark::State& state) {
-  std::vector<uint8_t> from(kHeartbeatSize, 0x5A), to(kDeskHeardSize);
+// Floor: a copy of the 96 bytes of the record that each heartbeat carries.
+void BM_Floor_Memcpy96(benchmark::State& state) {
+  std::vector<uint8_t> from(kHeartbeatSize, 0x5A), to(kDeskInfoSize);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data() + kHeartbeatBodyOffset, kDeskHeardSize);
+    std::memcpy(to.data(), from.data() + kHeartbeatBodyOffset, kDeskInfoSize);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_Floor_Memcpy156);
+BENCHMARK(BM_Floor_Memcpy96);
 
 // Floor: one 272-byte datagram sent and received on loopback, the system
 // calls that every heartbeat costs before our code sees it.

@@ -90,7 +90,7 @@ class UiThread final : public MessageTarget {
       lock.unlock();
       if (message.id == WM_DESK_HEARD) {
         ++posted_;
-        mailbox_.Take(message.data);
+        mailbox_.Take(static_cast<uint32_t>(message.wParam));
       }
       lock.lock();
     }

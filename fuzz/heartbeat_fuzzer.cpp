@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "discovery/DeskTable.h"
@@ -55,25 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testing::NullDesksListView list;
   static Connection connection;
   static testing::GiveUpLostConnectionDialogs dialogs;
-  static testing::NullMainWindowActions window;
   static testing::DecliningPrompter prompter;
   static std::atomic<bool> rejoin{false};
-  static DeskTable table({clock, list, connection, dialogs, window, prompter, rejoin});
+  static DeskTable table({clock, list, connection, dialogs, prompter, rejoin});
 
   const auto shaped = Shape(data, size);
-  const auto copy = AcceptHeartbeat(shaped);
-  if (!copy) return 0;
+  const auto info = AcceptHeartbeat(shaped);
+  if (!info) return 0;
   Check(size >= kHeartbeatMinSize && size <= kHeartbeatSize);
-  Check(copy->size() == kDeskHeardSize);
-  for (size_t i = 0; i < kDeskHeardSize; ++i) {
-    const size_t at = kHeartbeatBodyOffset + i;
-    Check((*copy)[i] == (at < size ? shaped[at] : 0));
-  }
-  const auto info = ReadDeskInfo(*copy);
-  Check(info && IsAcceptedDesk(*info));
+  Check(IsAcceptedDesk(*info));
+  Check(info == ReadDeskInfo(std::span(shaped).subspan(kHeartbeatBodyOffset)));
   Check(info->ipText.size() <= kIpTextWidth && info->hostName.size() <= kHostNameWidth);
   if (!connection.desk) connection.desk = info->ipAddress;
-  table.OnDeskHeard(*copy);
+  table.OnDeskHeard(*info);
   DeskTitle(*info);
   clock.advance(700);
   // Now and then the own heartbeat fails: only the connected desk is aged then.

@@ -1,5 +1,6 @@
 #include "app/ChatWindowCorePorts.h"
 
+#include "app/MainFrameLogic.h"
 #include "platform/Text.h"
 
 namespace deskwand {

@@ -2,11 +2,11 @@
 // The chat window's ports over the program's own objects: the chat state and
 // transport, the desk connection, and the main window's timers and title.
 // The application object makes one per opening of the chat window. UI thread.
+#include "app/MainFrameView.h"
 #include "chat/ChatState.h"
 #include "chat/ChatTransport.h"
 #include "chat/ChatWindowPorts.h"
 #include "desk/DeskLink.h"
-#include "app/MainFrameLogic.h"
 #include "platform/WindowTimers.h"
 
 namespace deskwand {

@@ -5,6 +5,7 @@
 #include "discovery/HeartbeatService.h"
 #include "platform/Text.h"
 #include "platform/VirtualKeys.h"
+#include "store/RecentAddresses.h"
 
 namespace deskwand {
 
@@ -42,33 +43,26 @@ std::string VersionBoxText(uint16_t versionNumber, const DeviceFacts& facts, boo
   return text;
 }
 
-MainFrameLogic::MainFrameLogic(MainFrameView& view, MainFrameServices& services, DeskLink& desk,
-                               InputForwarder& input, Settings& settings, const DeviceFacts& facts,
-                               Prompter& prompter, Sounds& sounds, InputPanel& inputPanel,
-                               std::atomic<uint32_t>& screenShown, std::atomic<bool>& deskFaceShown,
-                               const std::atomic<uint32_t>& terminating)
-    : view_(view),
-      services_(services),
-      desk_(desk),
-      input_(input),
-      settings_(settings),
-      facts_(facts),
-      prompter_(prompter),
-      sounds_(sounds),
-      inputPanel_(inputPanel),
-      screenShown_(screenShown),
-      deskFaceShown_(deskFaceShown),
-      terminating_(terminating) {}
+MainFrameLogic::MainFrameLogic(MainFrameLogicDeps deps)
+    : deps_(deps),
+      view_(deps.view),
+      desk_(deps.desk),
+      settings_(deps.settings),
+      prompter_(deps.prompter),
+      inputPanel_(deps.inputPanel),
+      table_({deps.clock, deps.desksList, deps.connection, *this, deps.prompter,
+              deps.rejoinInProgress}) {}
 
 void MainFrameLogic::OnCreate() {
   SetLoginCommands(false);
   toolbar_.enabled[cmd::kUnused1] = false;
   toolbar_.enabled[cmd::kUnused2] = false;
-  services_.ReadCreationSettings();
+  deps_.services.ReadCreationSettings();
   toolbar_.enabled[cmd::kShortcuts] = settings_.enable_use_sc.load() == 1;
   view_.SetNavigationTitle(kMainTitle);
-  services_.StartHeartbeatAndChat();
+  deps_.services.StartHeartbeatAndChat();
   UpdateShortcutButton();
+  created_ = true;
 }
 
 bool MainFrameLogic::IsOutOfDate(const WindowMessage& message) const {
@@ -84,19 +78,19 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
   if (IsOutOfDate(message)) return 0;
   switch (message.id) {
     case WM_DESK_HEARD:
-      view_.OnDeskHeard(message);
+      OnDeskHeard(static_cast<uint32_t>(message.wParam));
       break;
     case WM_HEARTBEAT_SENT:
-      view_.OnHeartbeatSent(message.lParam == kHeartbeatSendFailed);
+      OnHeartbeatSent(message.lParam == kHeartbeatSendFailed);
       break;
     case WM_DESK_LINK:
-      view_.OnDeskLink(static_cast<uint32_t>(message.wParam), message.lParam != 0);
+      OnDeskLink(static_cast<uint32_t>(message.wParam), message.lParam != 0);
       break;
     case WM_INPUT_PANEL:
       message.wParam != 0 ? inputPanel_.show() : inputPanel_.hide();
       break;
     case WM_NETWORK_RESUME:
-      services_.OnNetworkResume(static_cast<uint32_t>(message.wParam));
+      deps_.services.OnNetworkResume(static_cast<uint32_t>(message.wParam));
       break;
     case WM_CURSOR_RESOLUTION:
       SetResolutionIcon(message.wParam);
@@ -107,14 +101,15 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
     case WM_LOGIN_STATE:
       SetLoginCommands(message.wParam != 0);
       view_.ApplyToolbar(toolbar_);
+      view_.KeepScreenAwake(deps_.connection.connectedDesk().has_value());
       break;
     case WM_THROWN_OUT:
       ThrownOut();
       break;
     case WM_SHOW_DESK_SCREEN:
-      if (screenShown_.load() == 1) {
+      if (deps_.screenShown.load() == 1) {
         view_.ShowDeskList(false);
-        deskFaceShown_ = true;
+        deps_.deskFaceShown = true;
       }
       break;
     case WM_CONNECTION_LOST:
@@ -180,20 +175,20 @@ void MainFrameLogic::OnCommand(uint32_t command) {
 
 void MainFrameLogic::OnTimer(uint32_t timerId) {
   if (timerId == kRepeatTimerId) {
-    sounds_.play(Sound::Exclamation);
+    deps_.sounds.play(Sound::Exclamation);
     view_.SetNavigationTitle(newMessageToggle_ == 1 ? kNewMessageTitle : kMainTitle);
     view_.Repaint();
     newMessageToggle_ ^= 1;
   } else if (timerId == kHoldTimerId) {
-    input_.HoldTimerTick();
+    deps_.input.HoldTimerTick();
   }
 }
 
 void MainFrameLogic::ShowAvailableDesksFace() {
   std::lock_guard lock(desk_.connectionLock());
   // Cleared before the list shows, so the next update asks to hide it again.
-  deskFaceShown_ = false;
-  screenShown_ = 0;
+  deps_.deskFaceShown = false;
+  deps_.screenShown = 0;
   view_.ShowDeskList(true);
 }
 
@@ -206,10 +201,10 @@ void MainFrameLogic::SwitchFaces() {
 }
 
 void MainFrameLogic::ShowDeskScreenFace() {
-  screenShown_ = 1;
+  deps_.screenShown = 1;
   if (view_.IsDeskListVisible()) {
     view_.ShowDeskList(false);
-    deskFaceShown_ = true;
+    deps_.deskFaceShown = true;
   }
   view_.Repaint();
 }
@@ -273,30 +268,150 @@ void MainFrameLogic::SetResolutionIcon(uint64_t resolution) {
 
 void MainFrameLogic::RunDialogWithoutScreen(void (MainFrameView::*run)()) {
   // No screen update is drawn over the dialog.
-  const uint32_t shown = screenShown_.load();
-  screenShown_ = 0;
+  const uint32_t shown = deps_.screenShown.load();
+  deps_.screenShown = 0;
   (view_.*run)();
-  screenShown_ = shown;
+  deps_.screenShown = shown;
 }
 
 std::string MainFrameLogic::VersionText() {
   const bool connected = desk_.IsConnected(false);
-  return VersionBoxText(kVersionNumber, facts_, connected, connected ? desk_.userName() : "");
+  return VersionBoxText(kVersionNumber, deps_.facts, connected, connected ? desk_.userName() : "");
 }
 
 void MainFrameLogic::DestroyWindow() {
-  services_.ClearMainWindowHandle();
-  services_.SetNetworkStop();
-  screenShown_ = 0;
+  destroyed_ = true;
+  deps_.services.ClearMainWindowHandle();
+  deps_.services.SetNetworkStop();
+  deps_.screenShown = 0;
   view_.Hide();
-  services_.StopHeartbeatAndChat();
+  deps_.services.StopHeartbeatAndChat();
   desk_.Disconnect();
-  view_.EmptyDeskList();
+  table_.Clear();
   if (inputPanel_.isShown()) inputPanel_.hide();
 }
 
 void MainFrameLogic::WriteSettingsAtExit() {
-  WriteExitSettings(services_, settings_, desk_.userName(), terminating_.load() != 0);
+  WriteExitSettings(deps_.services, settings_, desk_.userName(), deps_.terminating.load() != 0);
+}
+
+void MainFrameLogic::OnDeskHeard(uint32_t address) {
+  // Nothing pending: the desk's newest record was handled with an earlier message.
+  const auto info = deps_.heard.Take(address);
+  if (!info) return;
+  if (const auto left = table_.OnDeskHeard(*info)) ConnectionLost(*left);
+  // Tapped from a later call, so the heartbeat's own handling ends first.
+  if (pendingConnect_) view_.Later([this] { TryPendingConnect(); });
+}
+
+void MainFrameLogic::OnHeartbeatSent(bool sendFailed) {
+  const auto result = table_.OnHeartbeatSent(sendFailed);
+  if (result == kOk || result == kGaveUp) {
+    SwitchFaces();
+  } else if (result == kDeskBack) {
+    // Whichever face is shown: a loss told by the receive loop has brought the list back.
+    ShowDeskScreenFace();
+  }
+  if (!deps_.heartbeatCounters) return;
+  if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
+                              table_.size()))
+    view_.ShowNoDeskReason(reason_.line());
+}
+
+void MainFrameLogic::OnDeskLink(uint32_t address, bool connected) {
+  table_.OnDeskLink(address, connected);
+  if (connected && reason_.OnConnected()) view_.ShowNoDeskReason(reason_.line());
+  view_.KeepScreenAwake(deps_.connection.connectedDesk().has_value());
+}
+
+void MainFrameLogic::OnChannelsOpen() {
+  EnableCommand(cmd::kSwitchFaces, true);
+  // Connected from here on, whether or not the desk ever sends its login.
+  view_.KeepScreenAwake(true);
+}
+
+void MainFrameLogic::OnConnectFailed(const ConnectFailure& failure) {
+  if (reason_.OnConnectFailed(failure)) view_.ShowNoDeskReason(reason_.line());
+}
+
+std::optional<int> MainFrameLogic::RowOf(uint32_t address) {
+  const auto entries = table_.entries();
+  for (size_t row = 0; row < entries.size(); ++row)
+    if (entries[row].address == address) return static_cast<int>(row);
+  return std::nullopt;
+}
+
+void MainFrameLogic::OnDeskTap(int row, int x, int y) {
+  if (row < 0) {
+    // An empty spot: the way to a desk that no heartbeat brings.
+    if (view_.RunPopupMenu(PopupMenu::ConnectToAddress, x, y)) ConnectToTypedAddress();
+    return;
+  }
+  std::lock_guard lock(table_.lock());
+  const auto entry = table_.entryAt(static_cast<size_t>(row));
+  if (!entry) return;
+  const auto connected = deps_.connection.connectedDesk();
+  if (connected && *connected == entry->address) {
+    if (view_.RunPopupMenu(PopupMenu::Disconnect, x, y)) OnCommand(cmd::kDisconnect);
+    return;
+  }
+  deps_.connection.Connect(entry->address, false);
+  deps_.desksList.repaint();
+}
+
+void MainFrameLogic::ConnectToTypedAddress() {
+  if (!view_.IsDeskListVisible()) return;
+  std::vector<uint32_t> recent;
+  if (deps_.store) recent = ReadRecentAddresses(*deps_.store);
+  const auto address = view_.RunConnectAddressDialog(recent);
+  if (!address) return;
+  // Kept before connecting: an address worth typing is worth offering again,
+  // even when the desk is not up yet.
+  if (deps_.store) WriteRecentAddresses(*deps_.store, RememberAddress(recent, *address));
+  // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
+  {
+    std::lock_guard lock(table_.lock());
+    if (const auto row = RowOf(*address)) {
+      OnDeskTap(*row, 0, 0);
+      return;
+    }
+  }
+  deps_.connection.Connect(*address, false);
+}
+
+void MainFrameLogic::ConnectWhenListed(uint32_t addressNetworkOrder) {
+  pendingConnect_ = addressNetworkOrder;
+  TryPendingConnect();
+}
+
+void MainFrameLogic::TryPendingConnect() {
+  if (!pendingConnect_) return;
+  const auto row = RowOf(*pendingConnect_);
+  if (!row) return;
+  pendingConnect_.reset();
+  OnDeskTap(*row, 0, 0);
+}
+
+MainFrameLogic::Closing MainFrameLogic::OnCloseRequest(bool byProgram) {
+  if (!created_ || destroyed_) return Closing::Close;
+  if (!byProgram) {
+    OnCommand(cmd::kOk);
+    return Closing::Stay;
+  }
+  return Closing::Destroy;
+}
+
+int MainFrameLogic::runLostConnection(uint32_t address) {
+  // The loss is being told already: no dialog about it on top of that box.
+  if (lossReported_ == address) return kNotRun;
+  lostDialogFor_ = address;
+  const int result = view_.RunLostConnectionDialog(address);
+  lostDialogFor_.reset();
+  return result;
+}
+
+void MainFrameLogic::endLostConnection(int result) {
+  if (lostDialogFor_) view_.EndLostConnectionDialog(result);
 }
 
 }  // namespace deskwand

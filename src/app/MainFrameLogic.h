@@ -1,23 +1,34 @@
 #pragma once
 // The main window's decisions without its widgets: the table of window
-// messages, the toolbar's enabled states and pictures, the commands, the two
-// timers, the faces, the version box, the exit question, and the order of
-// destruction and of the settings written at exit. CMainFrame (Qt) turns
-// events into these calls and MainFrameView calls into widgets.
+// messages, the desk table (the desks list's entries) and what a tap on the
+// list does, the toolbar's enabled states and pictures, the commands, the two
+// timers, the faces, the lost-connection dialog's turn, the typed addresses,
+// the line that says why no desk is listed, the version box, the exit
+// question, and the order of destruction and of the settings written at
+// exit. CMainFrame (Qt) turns events into these calls and MainFrameView
+// calls into widgets.
 //
 // Threads: every call on the UI thread (worker threads reach it only through
 // messages handed to OnMessage by the main window's MessageTarget).
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "app/MainFrameView.h"
 #include "chat/ChatState.h"
+#include "desk/ConnectFailure.h"
+#include "desk/DeskConnectionControl.h"
 #include "desk/DeskLink.h"
+#include "discovery/DeskTable.h"
+#include "discovery/HeardMailbox.h"
+#include "discovery/HeartbeatCounters.h"
+#include "discovery/LostConnectionDialogs.h"
+#include "discovery/NoDeskReason.h"
+#include "platform/Clock.h"
+#include "platform/InputPanel.h"
 #include "presentation/DeviceFacts.h"
 #include "presentation/InputForwarder.h"
-#include "platform/InputPanel.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
 #include "platform/WindowMessages.h"
@@ -58,44 +69,6 @@ inline constexpr const char* kExitQuestion = "Do you really want to exit Deskwan
 inline constexpr uint32_t kRepeatTimerId = ChatState::kRepeatTimerId;
 inline constexpr uint16_t kVersionNumber = 5800;
 
-// The toolbar as the window should show it.
-struct ToolbarState {
-  std::map<uint32_t, bool> enabled;  // by command id; absent = enabled
-  uint32_t resolutionIcon = 0;       // 0: the bitmap's own picture, else 264/265/266
-  uint32_t shortcutIcon = 0;         // 0: the bitmap's own picture (off), else 305/306
-  bool shortcutPressed = false;      // button kShortcuts shown pressed
-  bool isEnabled(uint32_t command) const {
-    auto it = enabled.find(command);
-    return it == enabled.end() || it->second;
-  }
-};
-
-// The window, as the decisions need it (implemented by CMainFrame): its
-// widgets, its dialogs, and the desk table that the desks list shows.
-class MainFrameView {
- public:
-  virtual ~MainFrameView() = default;
-  virtual void OnDeskHeard(const WindowMessage& message) = 0;     // WM_DESK_HEARD
-  virtual void OnHeartbeatSent(bool sendFailed) = 0;              // WM_HEARTBEAT_SENT
-  virtual void OnDeskLink(uint32_t address, bool connected) = 0;  // WM_DESK_LINK
-  // Frees the entries of the desks list, last to first.
-  virtual void EmptyDeskList() = 0;
-  virtual bool IsDeskListVisible() = 0;
-  // Shows or hides the desks list and its label, repainting them at once.
-  virtual void ShowDeskList(bool shown) = 0;
-  virtual void ScrollDeskList(bool up) = 0;
-  virtual void SetNavigationTitle(const std::string& title) = 0;
-  virtual void Repaint() = 0;
-  virtual void ApplyToolbar(const ToolbarState& toolbar) = 0;
-  // Modal runs; they return when the dialog has ended.
-  virtual void RunChatDialog() = 0;
-  virtual void RunSettingsSheet() = 0;
-  virtual void RunHelpSheet(bool desksListPage) = 0;
-  // Closes the window, which destroys it (DestroyWindow follows).
-  virtual void Close() = 0;
-  virtual void Hide() = 0;
-};
-
 // The rest of the program as the main window hands work to it, the settings
 // writes at exit included.
 class MainFrameServices : public SettingWriter {
@@ -113,18 +86,46 @@ class MainFrameServices : public SettingWriter {
   virtual void StopHeartbeatAndChat() = 0;
 };
 
-class MainFrameLogic {
+class RegistryStore;
+
+// What the main window's decisions work with. All borrowed; everything
+// outlives the logic.
+struct MainFrameLogicDeps {
+  MainFrameView& view;
+  MainFrameServices& services;
+  // The desk connection twice: as the commands send to it, and as the desks
+  // list connects and disconnects it (one object in the program).
+  DeskLink& desk;
+  DeskConnectionControl& connection;
+  InputForwarder& input;
+  // The desks list widget that shows the desk table.
+  DesksListView& desksList;
+  Settings& settings;
+  const DeviceFacts& facts;
+  Prompter& prompter;
+  Sounds& sounds;
+  Clock& clock;
+  InputPanel& inputPanel;
+  // The heartbeat receiver's newest record per desk.
+  HeardMailbox& heard;
+  // The connection's flags. `deskFaceShown` is set here once the desks list
+  // has been hidden for the desk screen and cleared before the list is shown
+  // again; the screen painter reads it to skip WM_SHOW_DESK_SCREEN while it
+  // would change nothing.
+  std::atomic<uint32_t>& screenShown;
+  std::atomic<bool>& deskFaceShown;
+  const std::atomic<uint32_t>& terminating;
+  const std::atomic<bool>& rejoinInProgress;
+  // Where the typed addresses are kept; nullptr: none are.
+  RegistryStore* store = nullptr;
+  // What the heartbeat threads have sent and heard; nullptr: no line under
+  // the desks label.
+  const HeartbeatCounters* heartbeatCounters = nullptr;
+};
+
+class MainFrameLogic final : public LostConnectionDialogs {
  public:
-  // All borrowed. `screenShown` and `terminating` are the connection's
-  // flags. `deskFaceShown` is set here once the desks list has been hidden
-  // for the desk screen and cleared before the list is shown again; the
-  // screen painter reads it to skip WM_SHOW_DESK_SCREEN while it would change
-  // nothing.
-  MainFrameLogic(MainFrameView& view, MainFrameServices& services, DeskLink& desk,
-                 InputForwarder& input, Settings& settings, const DeviceFacts& facts,
-                 Prompter& prompter, Sounds& sounds, InputPanel& inputPanel,
-                 std::atomic<uint32_t>& screenShown, std::atomic<bool>& deskFaceShown,
-                 const std::atomic<uint32_t>& terminating);
+  explicit MainFrameLogic(MainFrameLogicDeps deps);
 
   // The window exists: toolbar states, settings, threads, shortcut picture.
   void OnCreate();
@@ -135,6 +136,30 @@ class MainFrameLogic {
   void OnCommand(uint32_t command);
   void OnTimer(uint32_t timerId);
 
+  // A tap on the desks list at (x, y): `row` is the desk's, or negative for
+  // an empty spot. A desk not connected is connected to; the connected one
+  // offers "Disconnect"; an empty spot offers "Connect to address...".
+  void OnDeskTap(int row, int x, int y);
+  // "Connect to address..." (while the desks list is shown): asks for an
+  // address, keeps it with the recent ones, and connects, through the list's
+  // tap when the desk is listed.
+  void ConnectToTypedAddress();
+  // Taps the desk with this address as soon as it is listed (--connect).
+  void ConnectWhenListed(uint32_t addressNetworkOrder);
+  // ConnectHooks of the desk connection: both channels are open; an attempt failed.
+  void OnChannelsOpen();
+  void OnConnectFailed(const ConnectFailure& failure);
+
+  // What the window does when it is asked to close.
+  enum class Closing {
+    Stay,     // the exit question has been asked instead
+    Destroy,  // its destruction runs (DestroyWindow), then it closes
+    Close,    // nothing to tear down: never created, or destroyed already
+  };
+  // Asked by the program (`byProgram`: Close, the application going) or by
+  // the window system, which gets the exit question, as the OK button does.
+  Closing OnCloseRequest(bool byProgram);
+
   // Under connectionLock: screenShown 0, deskFaceShown false, desks list and
   // label shown.
   // MainFrameView::ShowDeskList runs under the lock; a paint of the main window
@@ -144,50 +169,61 @@ class MainFrameLogic {
   void SwitchFaces();
   // The desk screen in place of the desks list (a lost desk is back).
   void ShowDeskScreenFace();
-  // WM_CONNECTION_LOST, also called by the desk table: "Lost connection to host %s.".
+  // WM_CONNECTION_LOST, also after the desk table ended a connection whose
+  // desk left: "Lost connection to host %s.".
   void ConnectionLost(uint32_t addressNetworkOrder);
-  // True while the "Lost connection" box for this desk is open: the loss is
-  // being told, so no lost-connection dialog for it is to open on top.
-  bool ReportingLossOf(uint32_t addressNetworkOrder) const {
-    return lossReported_ == addressNetworkOrder;
-  }
   void UpdateShortcutButton();
   // The Shortcut settings page: cmd::kShortcuts enabled only while the option is.
   void EnableShortcutCommand(bool enabled);
   // Enables or disables one command, e.g. cmd::kSwitchFaces when Connect has opened both
-  // channels (ConnectHooks::channelsOpen). The toolbar follows this state
-  // (ApplyToolbar), so enabling a button past it is undone at the next apply.
+  // channels. The toolbar follows this state (ApplyToolbar), so enabling a
+  // button past it is undone at the next apply.
   void EnableCommand(uint32_t command, bool enabled);
   // Destruction of the window, in its order; then the settings of the destructor.
   void DestroyWindow();
   void WriteSettingsAtExit();
 
+  // --- LostConnectionDialogs, as the desk table runs the dialog ---
+  // Not run (kNotRun) while the box that tells the same desk's loss is open.
+  int runLostConnection(uint32_t address) override;
+  std::optional<uint32_t> lostConnectionWaitsFor() override { return lostDialogFor_; }
+  void endLostConnection(int result) override;
+
+  DeskTable& deskTable() { return table_; }
   const ToolbarState& toolbar() const { return toolbar_; }
   std::string VersionText();
 
  private:
   bool IsOutOfDate(const WindowMessage& message) const;
+  void OnDeskHeard(uint32_t address);
+  void OnHeartbeatSent(bool sendFailed);
+  void OnDeskLink(uint32_t address, bool connected);
+  void TryPendingConnect();
+  std::optional<int> RowOf(uint32_t address);
   void SetLoginCommands(bool enabled);
   void SetResolutionIcon(uint64_t resolution);
   void RunDialogWithoutScreen(void (MainFrameView::*run)());
   void ThrownOut();
 
+  MainFrameLogicDeps deps_;
   MainFrameView& view_;
-  MainFrameServices& services_;
   DeskLink& desk_;
-  InputForwarder& input_;
   Settings& settings_;
-  const DeviceFacts& facts_;
   Prompter& prompter_;
-  Sounds& sounds_;
   InputPanel& inputPanel_;
-  std::atomic<uint32_t>& screenShown_;
-  std::atomic<bool>& deskFaceShown_;
-  const std::atomic<uint32_t>& terminating_;
+  DeskTable table_;
+  NoDeskReason reason_;
   ToolbarState toolbar_;
+  // The desk whose loss the "Lost connection" box tells, while it is open.
   std::optional<uint32_t> lossReported_;
+  // The desk the lost-connection dialog waits for, while it runs.
+  std::optional<uint32_t> lostDialogFor_;
+  // The desk to tap once it is listed.
+  std::optional<uint32_t> pendingConnect_;
   uint32_t newMessageToggle_ = 1;
   uint32_t appliedShortcutImage_ = 0;
+  bool created_ = false;
+  bool destroyed_ = false;
 };
 
 // The version box's text: "Deskwand Version: 5.80" with the system and

@@ -62,9 +62,7 @@ bool IsC0OrDel(char c) {
 }  // namespace
 
 bool DeskSurvey::Hear(std::span<const uint8_t> datagram) {
-  const auto copy = AcceptHeartbeat(datagram);
-  if (!copy) return false;
-  auto info = ReadDeskInfo(*copy);
+  auto info = AcceptHeartbeat(datagram);
   if (!info || !IsPossibleDeskAddress(info->ipAddress, ownAddress_)) return false;
   const uint32_t address = info->ipAddress;
   if (info->state != kStatePresent) {

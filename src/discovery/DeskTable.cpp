@@ -46,59 +46,53 @@ bool DeskTable::isConnectedDesk(uint32_t address) {
   return connected && *connected == address;
 }
 
-void DeskTable::OnDeskHeard(std::span<const uint8_t> block) {
-  std::vector<uint8_t> newest;
-  if (deps_.heard != nullptr) {
-    newest = deps_.heard->Take(block);
-    block = newest;
-  }
-  const auto info = ReadDeskInfo(block);
-  if (!info) return;
+std::optional<uint32_t> DeskTable::OnDeskHeard(const DeskInfo& info) {
   std::optional<uint32_t> lostDesk;
   bool askToFollowIt = false;
   {
     std::lock_guard guard(lock_);
-    const auto index = find(info->ipAddress);
-    if (index && info->state == kStatePresent) {
+    const auto index = find(info.ipAddress);
+    if (index && info.state == kStatePresent) {
       DeskEntry& entry = entries_[*index];
       entry.lastHeard = tableTime(deps_.clock);
-      entry.hostName = info->hostName;
-      entry.deviceType = info->deviceType;
-      std::string title = DeskTitle(*info);
+      entry.hostName = info.hostName;
+      entry.deviceType = info.deviceType;
+      std::string title = DeskTitle(info);
       if (title != entry.title) {
         entry.title = std::move(title);
         deps_.list.titleChanged(*index, entry.title);
       }
-      askToFollowIt = mayHaveMoved(*info);
+      askToFollowIt = mayHaveMoved(info);
     } else if (index) {
-      if (isConnectedDesk(info->ipAddress)) lostDesk = info->ipAddress;
+      if (isConnectedDesk(info.ipAddress)) lostDesk = info.ipAddress;
       removeAt(*index);
       deps_.list.arrange();
-    } else if (info->state == kStateLeaving0 || info->state == kStateLeaving2) {
-      if (awaited() == info->ipAddress) {
+    } else if (info.state == kStateLeaving0 || info.state == kStateLeaving2) {
+      if (awaited() == info.ipAddress) {
         waitEnded_ = true;
         deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
-    } else if (info->state == kStatePresent && entries_.size() < kMaxDesks) {
+    } else if (info.state == kStatePresent && entries_.size() < kMaxDesks) {
       // A desk connected before it was listed (by its typed address) is
       // listed as the connected one.
-      const int image = isConnectedDesk(info->ipAddress) ? 0 : 1;
-      const size_t at = insertSorted({info->ipAddress, tableTime(deps_.clock), DeskTitle(*info),
-                                      image, info->hostName, info->deviceType});
+      const int image = isConnectedDesk(info.ipAddress) ? 0 : 1;
+      const size_t at = insertSorted({info.ipAddress, tableTime(deps_.clock), DeskTitle(info),
+                                      image, info.hostName, info.deviceType});
       deps_.list.repaint();
-      if (awaited() == info->ipAddress) {
-        welcomeBack(info->ipAddress, at);
+      if (awaited() == info.ipAddress) {
+        welcomeBack(info.ipAddress, at);
       } else {
-        askToFollowIt = mayHaveMoved(*info);
+        askToFollowIt = mayHaveMoved(info);
       }
     }
     if (askToFollowIt) asking_ = true;
   }
   if (lostDesk) {
     deps_.connection.Disconnect();
-    deps_.mainWindow.connectionLost(*lostDesk);
+    return lostDesk;
   }
-  if (askToFollowIt) askToFollow(info->ipAddress, info->hostName);
+  if (askToFollowIt) askToFollow(info.ipAddress, info.hostName);
+  return std::nullopt;
 }
 
 // The address that the lost-connection dialog waits for; none when no
@@ -155,7 +149,7 @@ void DeskTable::welcomeBack(uint32_t address, size_t index) {
   deps_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
 }
 
-void DeskTable::OnHeartbeatSent(bool sendFailed) {
+std::optional<int> DeskTable::OnHeartbeatSent(bool sendFailed) {
   const uint32_t now = tableTime(deps_.clock);
   std::optional<DeskEntry> lostDesk;
   {
@@ -184,7 +178,7 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
     }
     if (removed) deps_.list.arrange();
   }
-  if (!lostDesk || deps_.rejoinInProgress.load()) return;
+  if (!lostDesk || deps_.rejoinInProgress.load()) return std::nullopt;
   {
     std::lock_guard guard(lock_);
     // An ageing pass inside the dialog's own loop: the dialog already waits
@@ -192,7 +186,7 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
     // desk's return brings a fresh one.
     if (lost_) {
       if (deps_.connection.deliveryFailed()) deps_.connection.Disconnect();
-      return;
+      return std::nullopt;
     }
   }
   // Nothing queued may reach a desk that is gone. A connection that could
@@ -221,10 +215,8 @@ void DeskTable::OnHeartbeatSent(bool sendFailed) {
   }
   if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp) {
     deps_.connection.Disconnect();
-    deps_.mainWindow.switchFaces();
-  } else if (result == LostConnectionDialogs::kDeskBack) {
-    deps_.mainWindow.showDeskScreen();
   }
+  return result;
 }
 
 void DeskTable::OnDeskLink(uint32_t address, bool granted) {

@@ -1,23 +1,21 @@
 #pragma once
-// The table of available desks, kept on the UI thread from the heartbeats the
-// receiver hands over (WM_DESK_HEARD) and aged after each attempt of the
-// handheld to send its own (WM_HEARTBEAT_SENT). It tells the desks list what
-// changed and looks after the desk connection when its desk leaves, falls
-// silent or cannot be given its input.
+// The table of available desks, kept on the UI thread from the desk records
+// the heartbeat receiver hands over (WM_DESK_HEARD) and aged after each
+// attempt of the handheld to send its own (WM_HEARTBEAT_SENT). It tells the
+// desks list what changed and looks after the desk connection when its desk
+// leaves, falls silent or cannot be given its input; what the main window is
+// to show then, it returns to its owner (MainFrameLogic).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "desk/DeskConnectionControl.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/DesksListView.h"
-#include "discovery/HeardMailbox.h"
 #include "discovery/LostConnectionDialogs.h"
-#include "discovery/MainWindowActions.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
 
@@ -43,13 +41,9 @@ struct DeskTableDeps {
   DesksListView& list;
   DeskConnectionControl& connection;
   LostConnectionDialogs& lostConnection;
-  MainWindowActions& mainWindow;
   // Asks before the connection follows a desk to another address.
   Prompter& prompter;
   const std::atomic<bool>& rejoinInProgress;
-  // Where the receiver keeps the newest record of a desk whose message is
-  // queued; none when the messages come from elsewhere (tests, tools).
-  HeardMailbox* heard = nullptr;
 };
 
 class DeskTable {
@@ -64,16 +58,20 @@ class DeskTable {
   // through OnDeskLink on the same thread. The list's own handlers take it too.
   std::recursive_mutex& lock() { return lock_; }
 
-  // WM_DESK_HEARD, UI thread: the 156-byte copy of an accepted heartbeat's
-  // body; the desk's newest record from the mailbox takes its place.
-  void OnDeskHeard(std::span<const uint8_t> block);
+  // WM_DESK_HEARD, UI thread: the newest record of a desk whose heartbeat
+  // the receiver accepted (taken from the HeardMailbox). Returns the
+  // connected desk's address when it announced that it leaves: the
+  // connection has ended, and the loss is the main window's to tell.
+  std::optional<uint32_t> OnDeskHeard(const DeskInfo& info);
   // WM_HEARTBEAT_SENT, UI thread, after each attempt to send the own
   // heartbeat. Removes desks silent for more than 3 s; while the own
   // heartbeat cannot be sent only the connected desk is looked at (the others
   // may be silent because of this remote's own link). A connected desk that
   // is silent or could not be given its input in time is lost: the connection
   // ends and the lost-connection dialog runs (after releasing the lock).
-  void OnHeartbeatSent(bool sendFailed);
+  // Returns the dialog's result when it ran: after kOk and kGaveUp the
+  // connection has ended, after kDeskBack the desk is connected again.
+  std::optional<int> OnHeartbeatSent(bool sendFailed);
   // WM_DESK_LINK, UI thread: marks the entry of `address` connected or not.
   void OnDeskLink(uint32_t address, bool granted);
   // Teardown: forgets every entry.

@@ -31,17 +31,13 @@ bool IsAcceptedDesk(const DeskInfo& info) {
   return info.versionNumber >= kMinDeskVersion && info.protocolNumber == kDeskProtocol;
 }
 
-std::optional<std::vector<uint8_t>> AcceptHeartbeat(std::span<const uint8_t> datagram) {
+std::optional<DeskInfo> AcceptHeartbeat(std::span<const uint8_t> datagram) {
   if (datagram.size() < kHeartbeatMinSize || datagram.size() > kHeartbeatSize) {
     return std::nullopt;
   }
-  const auto body = datagram.subspan(kHeartbeatBodyOffset);
-  const auto info = ReadDeskInfo(body);
+  auto info = ReadDeskInfo(datagram.subspan(kHeartbeatBodyOffset));
   if (!info || !IsAcceptedDesk(*info)) return std::nullopt;
-  std::vector<uint8_t> copy(kDeskHeardSize, 0);
-  const size_t n = std::min(body.size(), kDeskHeardSize);
-  std::copy_n(body.begin(), n, copy.begin());
-  return copy;
+  return info;
 }
 
 bool IsPossibleDeskAddress(uint32_t address, uint32_t ownAddress) {

@@ -25,8 +25,6 @@ inline constexpr size_t kHeartbeatBodyOffset = 16;
 inline constexpr uint32_t kHeartbeatCode = 168;
 // Header and DeskInfo: anything shorter carries no whole record.
 inline constexpr size_t kHeartbeatMinSize = kHeartbeatBodyOffset + kDeskInfoSize;
-// What WM_DESK_HEARD carries: the first 156 bytes of the body.
-inline constexpr size_t kDeskHeardSize = 156;
 
 // The values a desk must announce to be offered for connection.
 inline constexpr int32_t kMinDeskVersion = 3830;
@@ -40,10 +38,10 @@ std::vector<uint8_t> BuildHeartbeat(const DeskInfo& info);
 bool IsAcceptedDesk(const DeskInfo& info);
 
 // The receiver's check of one received datagram (the header is not examined).
-// Accepted: the 156-byte copy of the body for WM_DESK_HEARD, zero wherever the
-// datagram ended early. None for datagrams too short to hold a DeskInfo,
-// longer than a heartbeat, or from stations that are not accepted desks.
-std::optional<std::vector<uint8_t>> AcceptHeartbeat(std::span<const uint8_t> datagram);
+// Accepted: the sender's record, read once here on the receiver's thread.
+// None for datagrams too short to hold a DeskInfo, longer than a heartbeat,
+// or from stations that are not accepted desks.
+std::optional<DeskInfo> AcceptHeartbeat(std::span<const uint8_t> datagram);
 
 // Whether an address (network order) can be a desk's at all: not 0.0.0.0,
 // not the broadcast address, not a group address, and not this remote's own.

@@ -157,18 +157,17 @@ void HeartbeatService::HeartbeatReceiver() {
         const size_t length = datagrams[i].msg_len;
         if (length > sizeof buffers[i]) continue;
         const std::span<const uint8_t> datagram(buffers[i], length);
-        auto copy = AcceptHeartbeat(datagram);
-        if (!copy) {
+        const auto info = AcceptHeartbeat(datagram);
+        if (!info) {
           if (counters_) CountUnaccepted(datagram);
           continue;
         }
-        const auto info = ReadDeskInfo(*copy);
-        if (!info || !MayAct(*info, sources[i].sin_addr.s_addr, ownInfo_.ipAddress)) continue;
+        if (!MayAct(*info, sources[i].sin_addr.s_addr, ownInfo_.ipAddress)) continue;
         if (counters_) counters_->countOther(true);
         heard_.fetch_add(1);
         // A desk whose message still waits only gets its record replaced.
-        if (!heardMailbox_.Put(*copy)) continue;
-        mainWindow_.post({WM_DESK_HEARD, 0, static_cast<int64_t>(++posted), std::move(*copy)});
+        if (!heardMailbox_.Put(*info)) continue;
+        mainWindow_.post({WM_DESK_HEARD, info->ipAddress, static_cast<int64_t>(++posted), {}});
       }
       if (count < static_cast<int>(kBatch)) break;
     }

@@ -2,8 +2,8 @@
 // The two heartbeat threads: HeartbeatSender announces ownInfo every 900 ms
 // and posts WM_HEARTBEAT_SENT after each attempt, sent or not (lParam says
 // which); HeartbeatReceiver checks every heartbeat of the group and posts the
-// accepted ones as WM_DESK_HEARD, at most one queued message per desk (the
-// HeardMailbox keeps the newest).
+// accepted ones as WM_DESK_HEARD with the desk's address, at most one queued
+// message per desk (the HeardMailbox keeps the newest parsed record).
 #include <atomic>
 #include <cstdint>
 #include <mutex>

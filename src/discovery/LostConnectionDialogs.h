@@ -5,7 +5,7 @@
 namespace deskwand {
 
 // The lost-connection dialog as the desk table uses it. Implemented by the
-// main window; every call comes on the UI thread.
+// main window's logic (MainFrameLogic); every call comes on the UI thread.
 class LostConnectionDialogs {
  public:
   // Results of the dialog.

@@ -11,7 +11,7 @@ namespace deskwand {
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_APP = 0x8000;
 
-inline constexpr uint32_t WM_DESK_HEARD = WM_APP + 1;      // heartbeat copy in data
+inline constexpr uint32_t WM_DESK_HEARD = WM_APP + 1;      // desk address; record in HeardMailbox
 inline constexpr uint32_t WM_HEARTBEAT_SENT = WM_APP + 2;  // ageing pass
 inline constexpr uint32_t WM_DESK_LINK = WM_APP + 3;       // desk address, 1 connected / 0 not
 inline constexpr uint32_t WM_CHAT_UPDATE = WM_APP + 4;     // to the chat window
@@ -24,8 +24,8 @@ inline constexpr uint32_t WM_THROWN_OUT = WM_APP + 10;
 inline constexpr uint32_t WM_SHOW_DESK_SCREEN = WM_APP + 11;
 inline constexpr uint32_t WM_CONNECTION_LOST = WM_APP + 12;  // desk address
 
-// One window message. `data` carries what the handheld passed by pointer
-// (the heartbeat copy of WM_DESK_HEARD); the receiver owns it. `connection`
+// One window message. `data`: bytes passed along; none of the messages above
+// has any (a heard desk's record waits parsed in the HeardMailbox). `connection`
 // is the number of the desk connection whose thread sent it (0: none), so a
 // message that arrives after its connection ended can be told and dropped.
 struct WindowMessage {

@@ -42,11 +42,7 @@ namespace deskwand::netns {
 
 using namespace std::chrono_literals;
 
-class RemoteCore final : MainFrameView,
-                         MainFrameServices,
-                         LostConnectionDialogs,
-                         MainWindowActions,
-                         ScreenPresenter {
+class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
  public:
   // `ownAddress` dotted; the caller's thread must already be in the remote's
   // namespace: every socket and thread made here lives there.
@@ -78,10 +74,10 @@ class RemoteCore final : MainFrameView,
   // --- what the user does ---
   // A tap on the desk's icon in the list.
   bool Tap(const std::string& address) {
-    std::lock_guard lock(table.lock());
-    for (const auto& e : table.entries())
-      if (e.address == Ip(address)) {
-        connection.Connect(e.address, false);
+    const auto entries = logic.deskTable().entries();
+    for (size_t row = 0; row < entries.size(); ++row)
+      if (entries[row].address == Ip(address)) {
+        logic.OnDeskTap(static_cast<int>(row), 0, 0);
         return true;
       }
     return false;
@@ -91,7 +87,7 @@ class RemoteCore final : MainFrameView,
 
   // --- what the test looks at ---
   bool Listed(const std::string& address) {
-    for (const auto& e : table.entries())
+    for (const auto& e : logic.deskTable().entries())
       if (e.address == Ip(address)) return true;
     return false;
   }
@@ -170,14 +166,9 @@ class RemoteCore final : MainFrameView,
   InputForwarder input{connection, settings, connection.loggedIn, clock, sounds,
                        timers,     keys,     inputPanel};
   testing::FakeList list;
-  DeskTable table{
-      {clock, list, connection, *this, *this, prompter, network.rejoinInProgress, &heard}};
-  MainFrameLogic logic{*this,         *this,
-                       connection,    input,
-                       settings,      facts,
-                       prompter,      sounds,
-                       inputPanel,    connection.screenShown,
-                       deskFaceShown, connection.terminating};
+  MainFrameLogic logic{{*this, *this, connection, connection, input, list, settings, facts,
+                        prompter, sounds, clock, inputPanel, heard, connection.screenShown,
+                        deskFaceShown, connection.terminating, network.rejoinInProgress}};
 
  private:
   // --- ScreenPresenter: the painter, then a look at what it drew ---
@@ -193,12 +184,6 @@ class RemoteCore final : MainFrameView,
   }
 
   // --- MainFrameView: the face without widgets ---
-  void OnDeskHeard(const WindowMessage& m) override { table.OnDeskHeard(m.data); }
-  void OnHeartbeatSent(bool sendFailed) override { table.OnHeartbeatSent(sendFailed); }
-  void OnDeskLink(uint32_t address, bool connected) override {
-    table.OnDeskLink(address, connected);
-  }
-  void EmptyDeskList() override { table.Clear(); }
   bool IsDeskListVisible() override { return listShown_; }
   void ShowDeskList(bool shown) override { listShown_ = shown; }
   void ScrollDeskList(bool) override {}
@@ -207,6 +192,15 @@ class RemoteCore final : MainFrameView,
     if (!listShown_) painter.PaintScreen(false);
   }
   void ApplyToolbar(const ToolbarState&) override {}
+  void ShowNoDeskReason(const std::string&) override {}
+  void KeepScreenAwake(bool) override {}
+  std::optional<uint32_t> RunConnectAddressDialog(const std::vector<uint32_t>&) override {
+    return std::nullopt;
+  }
+  bool RunPopupMenu(PopupMenu, int, int) override { return false; }
+  void Later(std::function<void()> call) override {
+    At(std::chrono::steady_clock::now(), std::move(call));
+  }
   void RunChatDialog() override {}
   void RunSettingsSheet() override {}
   void RunHelpSheet(bool) override {}
@@ -229,10 +223,10 @@ class RemoteCore final : MainFrameView,
   int WriteUserName(const std::string&) override { return 0; }
   int WriteSetting(Setting, uint32_t) override { return 0; }
 
-  // --- LostConnectionDialogs: the dialog's logic with its one-second timer
-  // on this thread's nested loop, as the window runs it ---
-  int runLostConnection(uint32_t address) override {
-    if (logic.ReportingLossOf(address)) return kNotRun;
+  // --- the lost-connection dialog: its logic with its one-second timer on
+  // this thread's nested loop, as the window runs it ---
+  int RunLostConnectionDialog(uint32_t address) override {
+    using Result = LostConnectionDialogs;
     LostConnectionLogic dialog(address, facts, main, [this] {
       const auto now = network.LookUpAddress();
       return now && *now == network.ownInfo.ipAddress;
@@ -254,21 +248,16 @@ class RemoteCore final : MainFrameView,
       if (now >= tick) {
         dialog.OnTimer(LostConnectionLogic::kTimerId);
         tick += 1s;
-        if (abortAfterSeconds && dialog.elapsedSeconds() > *abortAfterSeconds) ended_ = kGaveUp;
+        if (abortAfterSeconds && dialog.elapsedSeconds() > *abortAfterSeconds)
+          ended_ = Result::kGaveUp;
       }
-      if (now >= giveUp) ended_ = kGaveUp;
+      if (now >= giveUp) ended_ = Result::kGaveUp;
     }
     waitsFor_.reset();
     dialogRuns.push_back({*ended_, dialog.elapsedSeconds() - 1, opened});
     return *ended_;
   }
-  std::optional<uint32_t> lostConnectionWaitsFor() override { return waitsFor_; }
-  void endLostConnection(int result) override { ended_ = result; }
-
-  // --- MainWindowActions ---
-  void connectionLost(uint32_t address) override { logic.ConnectionLost(address); }
-  void switchFaces() override { logic.SwitchFaces(); }
-  void showDeskScreen() override { logic.ShowDeskScreenFace(); }
+  void EndLostConnectionDialog(int result) override { ended_ = result; }
 
   void RunDue() {
     const auto now = std::chrono::steady_clock::now();

@@ -178,7 +178,7 @@ bool CHandheldApp::CreateMainWindow() {
                      store_.get(),
                      *lookup_,
                      *keys_,
-                     &heardMailbox_,
+                     heardMailbox_,
                      &heartbeatCounters_};
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
@@ -209,7 +209,7 @@ bool CHandheldApp::CreateMainWindow() {
     std::fprintf(stderr, "deskwand: the wake-up notifier cannot reach this instance\n");
     wakeupEndpoint_.reset();
   }
-  if (options_.connectTo) frame->ConnectWhenListed(*options_.connectTo);
+  if (options_.connectTo) frame->logic().ConnectWhenListed(*options_.connectTo);
   return true;
 }
 

@@ -94,6 +94,8 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   QtInputPanel& inputPanel() { return inputPanel_; }
   Network& network() { return network_; }
   RegistryStore* store() const { return store_.get(); }
+  // Where the heartbeat receiver leaves the records that WM_DESK_HEARD names.
+  HeardMailbox& heardMailbox() { return heardMailbox_; }
   const StartUp& startUp() const { return startUp_; }
 
   // --- StartUpSystem ---

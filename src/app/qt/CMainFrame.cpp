@@ -5,152 +5,33 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QTouchEvent>
 #include <QWindow>
 
+#include "app/ChatWindowCorePorts.h"
+#include "app/MainFrameLogic.h"
+#include "app/SettingsCorePorts.h"
+#include "app/qt/CLostConnectionDlg.h"
+#include "app/qt/DeskScreenView.h"
+#include "chat/qt/CChatDlg.h"
+#include "desk/ClientConnection.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/InputForwarder.h"
+#include "presentation/ScreenPainter.h"
+#include "presentation/ViewGeometry.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
+#include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
+#include "platform/qt/ScreenAwake.h"
 #include "resources/main/Images.h"
-#include "app/ChatWindowCorePorts.h"
-#include "app/SettingsCorePorts.h"
-#include "app/qt/CLostConnectionDlg.h"
-#include "chat/qt/CChatDlg.h"
 #include "settings/qt/CMainHelpSheet.h"
 #include "settings/qt/CSettingsSheet.h"
-#include "store/RecentAddresses.h"
 
 namespace deskwand {
-
-// The client area while the desk screen is shown: the frame buffer's view
-// rows as they are in memory (a QImage over the same bytes, never copied
-// into an image of its own), and the pen.
-class DeskScreenView final : public QWidget {
- public:
-  DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, InputForwarder& input, int scale,
-                 const std::atomic<bool>& deskFaceShown, QWidget* parent)
-      : QWidget(parent),
-        frame_(frame),
-        painter_(painter),
-        input_(input),
-        scale_(scale),
-        deskFaceShown_(deskFaceShown),
-        image_(frame.bits(), frame.memoryWidth(), frame.memoryHeight(), frame.bytesPerLine(),
-               QImage::Format_RGB16) {
-    setObjectName(QStringLiteral("deskScreen"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    // On a touch screen the finger is the pen.
-    setAttribute(Qt::WA_AcceptTouchEvents);
-    setFocusPolicy(Qt::StrongFocus);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    // Under the desks list nothing of the view can be seen: converting the
-    // whole frame for the backing store would only cost time (and, in Qt,
-    // threads) at start-up.
-    if (!deskFaceShown_.load()) return;
-    // A repaint that no drawing asked for (the face uncovered, a dialog
-    // closed) restores the whole view from the screen image first.
-    if (!frame_.takeChanged()) {
-      // Held as changed meanwhile, so this drawing does not ask for yet another repaint.
-      frame_.holdChanged();
-      painter_.PaintScreen(false);
-      frame_.takeChanged();
-    }
-    QPainter p(this);
-    auto pixels = frame_.lockPixels();
-    if (frame_.layout() == FrameLayout::Landscape320x240) {
-      // Portrait (x, y) lies at memory (y, 239 - x): turn the landscape memory upright.
-      p.scale(double(width()) / kFaceWidth, double(height()) / kClientHeight);
-      p.translate(0, -kViewTop);
-      p.setTransform(QTransform(0, 1, -1, 0, kFaceWidth, 0), true);
-      p.drawImage(0, 0, image_);
-      return;
-    }
-    // The view rows of the display, shown at the widget's size.
-    const int factor = frame_.displayWidth() / kFaceWidth;
-    const QRect view(0, kViewTop * factor, kFaceWidth * factor, kClientHeight * factor);
-    if (view.size() == size())
-      p.drawImage(QPoint(0, 0), image_, view);
-    else
-      p.drawImage(rect(), image_, view);
-  }
-  bool event(QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-        Touch(static_cast<QTouchEvent*>(e));
-        return true;
-      default:
-        return QWidget::event(e);
-    }
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-    const QPoint at = logical(e);
-    input_.PenDown(at.x(), at.y());
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    if (!(e->buttons() & Qt::LeftButton) || FromTouch(e)) return;
-    const QPoint at = logical(e);
-    input_.PenMove(at.x(), at.y());
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-    const QPoint at = logical(e);
-    input_.PenUp(at.x(), at.y());
-  }
-  void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-    const QPoint at = logical(e);
-    input_.DoubleTap(at.x(), at.y());
-  }
-
- private:
-  // The first finger down is the pen; further fingers are ignored.
-  void Touch(QTouchEvent* e) {
-    if (e->points().isEmpty()) return;
-    const QEventPoint& finger = e->points().first();
-    const QPoint p = finger.position().toPoint();
-    const QPoint at(p.x() / scale_, p.y() / scale_);
-    switch (finger.state()) {
-      case QEventPoint::Pressed:
-        input_.PenDown(at.x(), at.y());
-        break;
-      case QEventPoint::Updated:
-        input_.PenMove(at.x(), at.y());
-        break;
-      case QEventPoint::Released:
-        input_.PenUp(at.x(), at.y());
-        break;
-      default:
-        break;  // held still: the hold timer measures it
-    }
-  }
-  // Mouse events that Qt makes from touches: the touch has been handled.
-  static bool FromTouch(const QMouseEvent* e) {
-    return e->source() != Qt::MouseEventNotSynthesized;
-  }
-  QPoint logical(QMouseEvent* e) const {
-    const QPoint p = e->position().toPoint();
-    return QPoint(p.x() / scale_, p.y() / scale_);
-  }
-
-  FrameBuffer& frame_;
-  ScreenPainter& painter_;
-  InputForwarder& input_;
-  int scale_;
-  const std::atomic<bool>& deskFaceShown_;
-  QImage image_;
-};
 
 namespace {
 
@@ -180,27 +61,27 @@ constexpr ToolButton kToolbar[12] = {
 
 CMainFrame::CMainFrame(MainFrameDeps deps)
     : deps_(std::move(deps)),
-      inputPanel_(deps_.inputPanel) {
-  deps_.timers.setTick([this](uint32_t id) { OnTimer(id); });
+      view_(std::make_unique<ViewGeometry>()),
+      screenAwake_(std::make_unique<ScreenAwake>()) {
+  deps_.timers.setTick([this](uint32_t id) {
+    if (logic_) logic_->OnTimer(id);
+  });
   setObjectName(QStringLiteral("mainFrame"));
   setWindowTitle(QString::fromUtf8(kMainTitle));
   setAttribute(Qt::WA_QuitOnClose);
   // Black from the start, and taking no memory until the desk screen is drawn.
   frame_ = std::make_unique<FrameBuffer>(FrameBuffer::LayoutFor(deps_.facts));
-  painter_ = std::make_unique<ScreenPainter>(
-      deps_.connection.screenShown, deskFaceShown_, deps_.connection.screen(), frame_.get(),
-      deps_.facts, view_, deps_.target);
-  input_ = std::make_unique<InputForwarder>(deps_.connection, deps_.settings, deps_.connection.loggedIn,
-                                            deps_.clock, deps_.sounds, deps_.timers, deps_.keys,
-                                            inputPanel_);
-  logic_ = std::make_unique<MainFrameLogic>(*this, deps_.services, deps_.connection, *input_,
-                                            deps_.settings, deps_.facts, deps_.prompter,
-                                            deps_.sounds, inputPanel_, deps_.connection.screenShown,
-                                            deskFaceShown_, deps_.connection.terminating);
+  painter_ = std::make_unique<ScreenPainter>(deps_.connection.screenShown, deskFaceShown_,
+                                             deps_.connection.screen(), frame_.get(), deps_.facts,
+                                             *view_, deps_.target);
+  input_ = std::make_unique<InputForwarder>(deps_.connection, deps_.settings,
+                                            deps_.connection.loggedIn, deps_.clock, deps_.sounds,
+                                            deps_.timers, deps_.keys, deps_.inputPanel);
 }
 
 CMainFrame::~CMainFrame() {
-  if (created_ && !destroyed_) DestroyWindow();
+  // A window that goes without having been closed still runs its destruction.
+  if (logic_ && logic_->OnCloseRequest(true) == MainFrameLogic::Closing::Destroy) DestroyWindow();
   deps_.timers.setTick({});
 }
 
@@ -249,17 +130,20 @@ bool CMainFrame::Create() {
   reasonLabel_->hide();
   list_ = new CDesksList(s, body);
   PlaceDesksList();
-  connect(list_, &CDesksList::deskTapped, this, &CMainFrame::OnDeskTap);
+  connect(list_, &CDesksList::deskTapped, this,
+          [this](int row, QPoint point) { logic_->OnDeskTap(row, point.x(), point.y()); });
   addressAction_ = new QAction(QStringLiteral("Connect to address..."), this);
   addressAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   addressAction_->setShortcutContext(Qt::WindowShortcut);
-  connect(addressAction_, &QAction::triggered, this, [this] { ConnectToTypedAddress(); });
+  connect(addressAction_, &QAction::triggered, this, [this] { logic_->ConnectToTypedAddress(); });
   addAction(addressAction_);
-  view_.setClientSize(kFaceWidth, kClientHeight);
+  view_->setClientSize(kFaceWidth, kClientHeight);
 
-  deskTable_ = std::make_unique<DeskTable>(
-      DeskTableDeps{deps_.clock, *list_, deps_.connection, *this, *this, deps_.prompter,
-                    deps_.rejoinInProgress, deps_.heardMailbox});
+  logic_ = std::make_unique<MainFrameLogic>(MainFrameLogicDeps{
+      *this, deps_.services, deps_.connection, deps_.connection, *input_, *list_, deps_.settings,
+      deps_.facts, deps_.prompter, deps_.sounds, deps_.clock, deps_.inputPanel, deps_.heardMailbox,
+      deps_.connection.screenShown, deskFaceShown_, deps_.connection.terminating,
+      deps_.rejoinInProgress, deps_.store, deps_.heartbeatCounters});
   // The desk screen reaches the window without the UI thread copying it: the
   // drawing thread marks the frame changed and the view repaints from it.
   // The callback is cleared before the view goes, and no drawing thread runs then.
@@ -268,7 +152,7 @@ bool CMainFrame::Create() {
         view, [view] { view->update(); }, Qt::QueuedConnection);
   });
   deps_.connection.setPresenter(painter_.get());
-  // Connect shows the wait cursor and enables cmd::kSwitchFaces once both channels are open.
+  // Connect shows the wait cursor while it waits.
   ConnectHooks hooks;
   hooks.waitCursor = [](bool on) {
     if (on)
@@ -276,21 +160,14 @@ bool CMainFrame::Create() {
     else
       QApplication::restoreOverrideCursor();
   };
-  hooks.channelsOpen = [this] {
-    logic_->EnableCommand(cmd::kSwitchFaces, true);
-    // Connected from here on, whether or not the desk ever sends its login.
-    screenAwake_.setConnected(true);
-  };
-  hooks.failed = [this](const ConnectFailure& failure) {
-    if (reason_.OnConnectFailed(failure)) ShowReason();
-  };
+  hooks.channelsOpen = [this] { logic_->OnChannelsOpen(); };
+  hooks.failed = [this](const ConnectFailure& failure) { logic_->OnConnectFailed(failure); };
   deps_.connection.setHooks(std::move(hooks));
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { UpdateForeground(); });
   qApp->installEventFilter(this);
-  deps_.target.attach([this](const WindowMessage& m) { return OnMessage(m); });
+  deps_.target.attach([this](const WindowMessage& m) { return logic_->OnMessage(m); });
   if (deps_.boxes) deps_.boxes->setMainWindow(this);
   logic_->OnCreate();
-  created_ = true;
   return true;
 }
 
@@ -306,110 +183,49 @@ void CMainFrame::BuildToolbar() {
           [this](int command) { logic_->OnCommand(static_cast<uint32_t>(command)); });
 }
 
-void CMainFrame::ConnectWhenListed(uint32_t addressNetworkOrder) {
-  pendingConnect_ = addressNetworkOrder;
-  TryPendingConnect();
-}
-
-std::optional<int> CMainFrame::RowOf(uint32_t address) {
-  const auto entries = deskTable_->entries();
-  for (size_t row = 0; row < entries.size(); ++row)
-    if (entries[row].address == address) return static_cast<int>(row);
-  return std::nullopt;
-}
-
-void CMainFrame::TryPendingConnect() {
-  if (!pendingConnect_ || !deskTable_) return;
-  const auto row = RowOf(*pendingConnect_);
-  if (!row) return;
-  pendingConnect_.reset();
-  OnDeskTap(*row, QPoint());
-}
-
-int64_t CMainFrame::OnMessage(const WindowMessage& message) {
-  const int64_t result = logic_->OnMessage(message);
-  if (message.id == WM_DESK_LINK || message.id == WM_LOGIN_STATE) {
-    screenAwake_.setConnected(deps_.connection.connectedDesk().has_value());
-  }
-  if (message.id == WM_DESK_HEARD && pendingConnect_) {
-    // Tapped from a queued call, so the heartbeat's own handling ends first.
-    QMetaObject::invokeMethod(
-        this, [this] { TryPendingConnect(); }, Qt::QueuedConnection);
-  }
-  return result;
-}
-
-void CMainFrame::OnTimer(uint32_t id) {
-  logic_->OnTimer(id);
-}
-
-void CMainFrame::OnDeskTap(int row, QPoint point) {
+bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
   const int s = deps_.scale;
-  if (row < 0) {
-    // An empty spot: the way to a desk that no heartbeat brings.
-    const QPoint at = list_->mapToGlobal(point);
-    if (RunPopupMenu(QPoint(at.x(), at.y() + 10 * s), addressAction_->text()))
-      ConnectToTypedAddress();
-    return;
-  }
-  std::lock_guard lock(deskTable_->lock());
-  const auto entry = deskTable_->entryAt(static_cast<size_t>(row));
-  if (!entry) return;
-  const auto connected = deps_.connection.connectedDesk();
-  if (connected && *connected == entry->address) {
+  QPoint at;
+  QString item;
+  if (menu == PopupMenu::ConnectToAddress) {
+    at = list_->mapToGlobal(QPoint(x, y)) + QPoint(0, 10 * s);
+    item = addressAction_->text();
+  } else {
     // The handheld's window began below the navigation bar: its top edge is ours plus 26.
-    const QPoint at = mapToGlobal(FaceLayout::OriginOf(this) +
-                                  QPoint(point.x(), kNavBarHeight * s + point.y() + 50 * s));
-    if (RunPopupMenu(at, QStringLiteral("Disconnect"))) logic_->OnCommand(cmd::kDisconnect);
-    return;
+    at = mapToGlobal(FaceLayout::OriginOf(this) + QPoint(x, kNavBarHeight * s + y + 50 * s));
+    item = QStringLiteral("Disconnect");
   }
-  deps_.connection.Connect(entry->address, false);
-  list_->repaint();
-}
-
-bool CMainFrame::RunPopupMenu(QPoint at, const QString& item) {
   if (runPopupMenu) return runPopupMenu(at, item);
-  QMenu menu(this);
+  QMenu popup(this);
   // The menu's text at the face's scale, as every text of the face.
-  QFont font = menu.font();
-  font.setPixelSize(11 * deps_.scale);
-  menu.setFont(font);
-  QAction* only = menu.addAction(item);
-  menu.ensurePolished();
+  QFont font = popup.font();
+  font.setPixelSize(11 * s);
+  popup.setFont(font);
+  QAction* only = popup.addAction(item);
+  popup.ensurePolished();
   // Centred on the point, as the handheld's pop-up menus were.
-  const QPoint centred(at.x(), at.y() - menu.sizeHint().height() / 2);
-  return menu.exec(centred) == only;
+  const QPoint centred(at.x(), at.y() - popup.sizeHint().height() / 2);
+  return popup.exec(centred) == only;
 }
 
-void CMainFrame::ConnectToTypedAddress() {
-  if (!IsDeskListVisible()) return;
-  std::vector<uint32_t> recent;
-  if (deps_.store) recent = ReadRecentAddresses(*deps_.store);
+std::optional<uint32_t> CMainFrame::RunConnectAddressDialog(const std::vector<uint32_t>& recent) {
   CConnectAddressDlg dialog(recent, this);
-  if (dialog.exec() != 1 || !dialog.address()) return;
-  const uint32_t address = *dialog.address();
-  // Kept before connecting: an address worth typing is worth offering again,
-  // even when the desk is not up yet.
-  if (deps_.store) WriteRecentAddresses(*deps_.store, RememberAddress(recent, address));
-  // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
-  {
-    std::lock_guard lock(deskTable_->lock());
-    if (const auto row = RowOf(address)) {
-      OnDeskTap(*row, QPoint());
-      return;
-    }
-  }
-  deps_.connection.Connect(address, false);
+  if (dialog.exec() != 1) return std::nullopt;
+  return dialog.address();
 }
 
-void CMainFrame::ShowReason() {
-  reasonLabel_->setText(QString::fromStdString(reason_.line()));
+void CMainFrame::Later(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void CMainFrame::ShowNoDeskReason(const std::string& line) {
+  reasonLabel_->setText(QString::fromStdString(line));
   PlaceDesksList();
 }
 
 void CMainFrame::PlaceDesksList() {
   const int s = deps_.scale;
-  const bool shown = !reason_.line().empty() && label_->isVisibleTo(label_->parentWidget());
+  const bool shown = !reasonLabel_->text().isEmpty() && label_->isVisibleTo(label_->parentWidget());
   int top = 20 * s;
   reasonLabel_->setVisible(shown);
   if (shown) {
@@ -418,27 +234,6 @@ void CMainFrame::PlaceDesksList() {
     top += height;
   }
   list_->setGeometry(0, top, kFaceWidth * s, kClientHeight * s - top);
-}
-
-void CMainFrame::OnDeskHeard(const WindowMessage& message) {
-  deskTable_->OnDeskHeard(message.data);
-}
-
-void CMainFrame::OnHeartbeatSent(bool sendFailed) {
-  deskTable_->OnHeartbeatSent(sendFailed);
-  if (!deps_.heartbeatCounters) return;
-  if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
-                              deskTable_->size()))
-    ShowReason();
-}
-
-void CMainFrame::OnDeskLink(uint32_t address, bool connected) {
-  deskTable_->OnDeskLink(address, connected);
-  if (connected && reason_.OnConnected()) ShowReason();
-}
-
-void CMainFrame::EmptyDeskList() {
-  deskTable_->Clear();
 }
 
 bool CMainFrame::IsDeskListVisible() {
@@ -487,6 +282,7 @@ void CMainFrame::ApplyToolbar(const ToolbarState& toolbar) {
     menuBar_->setCommandEnabled(static_cast<int>(b.command), toolbar.isEnabled(b.command));
   menuBar_->setCommandEnabled(static_cast<int>(cmd::kCursorResolutionAlt),
                               toolbar.isEnabled(cmd::kCursorResolutionAlt));
+  // Pictures are replaced only when they change.
   if (toolbar.resolutionIcon != shownImage(cmd::kCursorResolution)) {
     menuBar_->setImage(static_cast<int>(cmd::kCursorResolution),
                        toolbar.resolutionIcon ? QIcon(ResourceIcon(toolbar.resolutionIcon, s))
@@ -508,6 +304,10 @@ uint32_t CMainFrame::shownImage(uint32_t command) const {
   return it == shownImages_.end() ? 0 : it->second;
 }
 
+void CMainFrame::KeepScreenAwake(bool connected) {
+  screenAwake_->setConnected(connected);
+}
+
 void CMainFrame::RunChatDialog() {
   ChatWindowCorePorts ports(deps_.chat, deps_.chatTransport, deps_.connection, deps_.timers, *this);
   CChatDlg dialog(ports, deps_.chatDraft, this);
@@ -526,17 +326,7 @@ void CMainFrame::RunHelpSheet(bool desksListPage) {
   sheet.exec();
 }
 
-void CMainFrame::Close() {
-  closing_ = true;
-  close();
-}
-
-void CMainFrame::Hide() {
-  hide();
-}
-
-int CMainFrame::runLostConnection(uint32_t address) {
-  if (logic_->ReportingLossOf(address)) return kNotRun;
+int CMainFrame::RunLostConnectionDialog(uint32_t address) {
   CLostConnectionDlg dialog(address, deps_.facts, deps_.target, deps_.ownAddressUnchanged, this);
   lostDialog_ = &dialog;
   const int result = dialog.exec();
@@ -544,25 +334,17 @@ int CMainFrame::runLostConnection(uint32_t address) {
   return result;
 }
 
-std::optional<uint32_t> CMainFrame::lostConnectionWaitsFor() {
-  if (!lostDialog_) return std::nullopt;
-  return lostDialog_->deskAddress();
-}
-
-void CMainFrame::endLostConnection(int result) {
+void CMainFrame::EndLostConnectionDialog(int result) {
   if (lostDialog_) lostDialog_->done(result);
 }
 
-void CMainFrame::connectionLost(uint32_t address) {
-  logic_->ConnectionLost(address);
+void CMainFrame::Close() {
+  closing_ = true;
+  close();
 }
 
-void CMainFrame::switchFaces() {
-  logic_->SwitchFaces();
-}
-
-void CMainFrame::showDeskScreen() {
-  logic_->ShowDeskScreenFace();
+void CMainFrame::Hide() {
+  hide();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
@@ -588,30 +370,28 @@ void CMainFrame::UpdateForeground() {
   // The foreground window in face coordinates, when it is one of ours but not this one.
   QWidget* active = ForegroundWindow();
   if (!active || active == this) {
-    view_.setForeground(std::nullopt);
+    view_->setForeground(std::nullopt);
     // What a dialog or box covered was not drawn meanwhile: restore it.
     if (screen_ && screen_->isVisible()) screen_->update();
     return;
   }
   const int s = deps_.scale;
   const QRect r = active->frameGeometry().translated(-mapToGlobal(FaceLayout::OriginOf(this)));
-  view_.setForeground(
+  view_->setForeground(
       ScreenRect{r.left() / s, r.top() / s, (r.right() + 1) / s, (r.bottom() + 1) / s});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-  // Closing from the window system asks the exit question like the OK button.
-  if (!closing_ && created_ && !destroyed_) {
+  const auto closing = logic_ ? logic_->OnCloseRequest(closing_) : MainFrameLogic::Closing::Close;
+  if (closing == MainFrameLogic::Closing::Stay) {
     e->ignore();
-    logic_->OnCommand(cmd::kOk);
     return;
   }
-  if (created_ && !destroyed_) DestroyWindow();
+  if (closing == MainFrameLogic::Closing::Destroy) DestroyWindow();
   e->accept();
 }
 
 void CMainFrame::DestroyWindow() {
-  destroyed_ = true;
   if (deps_.boxes) {
     deps_.boxes->setMainWindow(nullptr);
     deps_.boxes->refuseWorkerBoxes();

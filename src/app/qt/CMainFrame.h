@@ -2,47 +2,21 @@
 // Deskwand's one top-level window: the handheld face with the navigation bar,
 // the client area (the desks label and list, or the desk screen shown straight
 // from the frame buffer) and the menu bar with the toolbar. It decides
-// nothing: window messages, commands, timers and input go to MainFrameLogic,
-// the desk table and the input forwarder; their results come back through
-// the MainFrameView calls. It owns the desk table, the frame buffer with its
-// painter, the input forwarder and the window's timers.
+// nothing: window messages, commands, timers, taps on the desks list and the
+// closing of the window go to MainFrameLogic, pen input to the input
+// forwarder; what the logic decides comes back through the MainFrameView
+// calls. It owns the frame buffer with its painter, the input forwarder, the
+// logic (and through it the desk table) and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
-#include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <optional>
 
-#include "desk/ClientConnection.h"
-#include "desk/DeskLink.h"
-#include "presentation/DeviceFacts.h"
-#include "presentation/FrameBuffer.h"
-#include "presentation/InputForwarder.h"
-#include "platform/KeyStates.h"
-#include "presentation/ScreenPainter.h"
-#include "presentation/ViewGeometry.h"
-#include "discovery/DeskTable.h"
-#include "discovery/HeartbeatCounters.h"
-#include "discovery/NoDeskReason.h"
-#include "discovery/LostConnectionDialogs.h"
-#include "discovery/MainWindowActions.h"
-#include "platform/Clock.h"
-#include "platform/Prompter.h"
-#include "platform/Sounds.h"
-#include "platform/qt/QtMessageTarget.h"
-#include "platform/qt/ScreenAwake.h"
-#include "app/KeyPreTranslator.h"
-#include "app/MainFrameLogic.h"
-#include "chat/ChatState.h"
-#include "chat/ChatTransport.h"
-#include "chat/ChatWindow.h"
-#include "discovery/HostLookup.h"
-#include "settings/LearnSession.h"
-#include "store/RegistryStore.h"
-#include "store/Settings.h"
-#include "platform/VirtualKeys.h"
+#include "app/MainFrameView.h"
 
 class QAction;
 class QLabel;
@@ -51,11 +25,35 @@ namespace deskwand {
 
 class CDesksList;
 class CLostConnectionDlg;
+struct ChatState;
+class ChatTransport;
+class ClientConnection;
+class Clock;
 class DeskScreenView;
+class FrameBuffer;
+class HeardMailbox;
+class HeartbeatCounters;
+class HostLookup;
+class InputForwarder;
+class KeyPreTranslator;
+class KeyStates;
+class MainFrameLogic;
+class MainFrameServices;
 class MenuBar;
+class Prompter;
 class QtInputPanel;
+class QtMessageTarget;
 class QtPrompter;
 class QtWindowTimers;
+class RegistryStore;
+class ScreenAwake;
+class ScreenPainter;
+struct Settings;
+class Sounds;
+class ViewGeometry;
+struct ChatDraft;
+struct DeviceFacts;
+struct LearningState;
 
 // What the main window works with, built once by the application object;
 // everything outlives the window.
@@ -85,15 +83,12 @@ struct MainFrameDeps {
   HostLookup& lookup;
   KeyPreTranslator& keyPreTranslator;
   // The heartbeat receiver's newest record per desk (see HeardMailbox).
-  HeardMailbox* heardMailbox = nullptr;
+  HeardMailbox& heardMailbox;
   // What the heartbeat threads have sent and heard; nullptr: not counted.
   const HeartbeatCounters* heartbeatCounters = nullptr;
 };
 
-class CMainFrame final : public QWidget,
-                         public MainFrameView,
-                         public LostConnectionDialogs,
-                         public MainWindowActions {
+class CMainFrame final : public QWidget, public MainFrameView {
   Q_OBJECT
  public:
   explicit CMainFrame(MainFrameDeps deps);
@@ -101,39 +96,28 @@ class CMainFrame final : public QWidget,
 
   // The creation steps (WM_CREATE); false when the window cannot be made.
   bool Create();
-  // Taps the desk with this address as soon as it is in the list.
-  void ConnectWhenListed(uint32_t addressNetworkOrder);
-  // "Connect to address...": asks for a desk's address and connects to it.
-  void ConnectToTypedAddress();
 
   // --- MainFrameView ---
-  void OnDeskHeard(const WindowMessage& message) override;
-  void OnHeartbeatSent(bool sendFailed) override;
-  void OnDeskLink(uint32_t address, bool connected) override;
-  void EmptyDeskList() override;
   bool IsDeskListVisible() override;
   void ShowDeskList(bool shown) override;
   void ScrollDeskList(bool up) override;
+  void ShowNoDeskReason(const std::string& line) override;
   void SetNavigationTitle(const std::string& title) override;
   void Repaint() override;
   void ApplyToolbar(const ToolbarState& toolbar) override;
+  void KeepScreenAwake(bool connected) override;
   void RunChatDialog() override;
   void RunSettingsSheet() override;
   void RunHelpSheet(bool desksListPage) override;
+  int RunLostConnectionDialog(uint32_t address) override;
+  void EndLostConnectionDialog(int result) override;
+  std::optional<uint32_t> RunConnectAddressDialog(const std::vector<uint32_t>& recent) override;
+  bool RunPopupMenu(PopupMenu menu, int x, int y) override;
+  void Later(std::function<void()> call) override;
   void Close() override;
   void Hide() override;
 
-  // --- LostConnectionDialogs ---
-  int runLostConnection(uint32_t address) override;
-  std::optional<uint32_t> lostConnectionWaitsFor() override;
-  void endLostConnection(int result) override;
-
-  // --- MainWindowActions ---
-  void connectionLost(uint32_t address) override;
-  void switchFaces() override;
-  void showDeskScreen() override;
-
-  // Parts, for the application object and tests.
+  // Parts, for the application object and tests. The logic exists once Create succeeded.
   MainFrameLogic& logic() { return *logic_; }
   CDesksList* desksList() const { return list_; }
   QLabel* desksLabel() const { return label_; }
@@ -141,7 +125,7 @@ class CMainFrame final : public QWidget,
   QLabel* reasonLabel() const { return reasonLabel_; }
   MenuBar* menuBar() const { return menuBar_; }
   FrameBuffer& frameBuffer() { return *frame_; }
-  ViewGeometry& viewGeometry() { return view_; }
+  ViewGeometry& viewGeometry() { return *view_; }
   QWidget* deskScreen() const;
   InputForwarder& input() { return *input_; }
   // True while the desk screen has replaced the desks list.
@@ -150,9 +134,8 @@ class CMainFrame final : public QWidget,
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.
   uint32_t shownImage(uint32_t command) const;
-  // The desks list's pop-up menus of one item ("Disconnect" on the connected
-  // desk, "Connect to address..." on an empty spot): true when it was
-  // chosen. Tests replace the menu run.
+  // Runs the desks list's pop-up menu of one item at a point of the screen:
+  // true when the item was chosen. Tests replace the menu run.
   std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
 
  protected:
@@ -161,45 +144,31 @@ class CMainFrame final : public QWidget,
 
  private:
   void BuildToolbar();
-  void OnDeskTap(int row, QPoint point);
-  bool RunPopupMenu(QPoint globalPos, const QString& item);
-  void ShowReason();
   void PlaceDesksList();
-  void TryPendingConnect();
-  // The desks list's row of the desk at `address`, if it is listed.
-  std::optional<int> RowOf(uint32_t address);
-  int64_t OnMessage(const WindowMessage& message);
-  void OnTimer(uint32_t id);
   static QWidget* ForegroundWindow();
   void UpdateForeground();
   void DestroyWindow();
 
   MainFrameDeps deps_;
-  QtInputPanel& inputPanel_;
   std::unique_ptr<FrameBuffer> frame_;
-  ViewGeometry view_;
+  std::unique_ptr<ViewGeometry> view_;
   // True while the desk screen has replaced the desks list (set and cleared
   // by logic_ on the UI thread, read by painter_ on the receive thread).
   std::atomic<bool> deskFaceShown_{false};
   std::unique_ptr<ScreenPainter> painter_;
   std::unique_ptr<InputForwarder> input_;
-  std::unique_ptr<DeskTable> deskTable_;
   std::unique_ptr<MainFrameLogic> logic_;
   MenuBar* menuBar_ = nullptr;
   QLabel* label_ = nullptr;
   QLabel* reasonLabel_ = nullptr;
   QAction* addressAction_ = nullptr;  // Ctrl+L while the desks list is shown
-  NoDeskReason reason_;
   CDesksList* list_ = nullptr;
   DeskScreenView* screen_ = nullptr;
-  QPointer<CLostConnectionDlg> lostDialog_;
-  std::optional<uint32_t> pendingConnect_;
+  CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs
   std::map<uint32_t, uint32_t> shownImages_;
-  bool created_ = false;
-  bool destroyed_ = false;
-  bool closing_ = false;
+  bool closing_ = false;  // Close() asked for it: no exit question
   // Inhibits the screen saver while a desk is connected.
-  ScreenAwake screenAwake_;
+  std::unique_ptr<ScreenAwake> screenAwake_;
 };
 
 }  // namespace deskwand

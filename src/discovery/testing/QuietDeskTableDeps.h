@@ -1,7 +1,7 @@
 #pragma once
 // Collaborators of a DeskTable that do nothing, for code that drives the table
-// without a window (benchmarks, fuzzing): no list, no dialogs, no main window,
-// no questions answered Yes.
+// without a window (benchmarks, fuzzing): no list, no dialogs, no questions
+// answered Yes.
 #include <optional>
 
 #include "discovery/DeskTable.h"
@@ -22,12 +22,6 @@ struct GiveUpLostConnectionDialogs : LostConnectionDialogs {
   int runLostConnection(uint32_t) override { return kGaveUp; }
   std::optional<uint32_t> lostConnectionWaitsFor() override { return std::nullopt; }
   void endLostConnection(int) override {}
-};
-
-struct NullMainWindowActions : MainWindowActions {
-  void connectionLost(uint32_t) override {}
-  void switchFaces() override {}
-  void showDeskScreen() override {}
 };
 
 // Every question answered No.

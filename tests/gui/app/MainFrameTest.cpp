@@ -30,11 +30,14 @@
 #include <memory>
 #include <thread>
 
+#include "app/MainFrameLogic.h"
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/CMainFrame.h"
 #include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/DeskProtocol.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ViewGeometry.h"
 #include "discovery/Heartbeat.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
@@ -104,7 +107,12 @@ class AppTest : public ::testing::Test {
     desk.displayVersion = 5800;
     desk.state = kStatePresent;
     desk.protocolNumber = 5500;
-    Send(WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk)));
+    HearRecord(*AcceptHeartbeat(BuildHeartbeat(desk)));
+  }
+  // The heartbeat receiver's record of a desk reaches the main window.
+  void HearRecord(const DeskInfo& info) {
+    app->heardMailbox().Put(info);
+    Send(WM_DESK_HEARD, info.ipAddress);
   }
   // A simulated desk at `address`, connected, its screen shown; nullptr when
   // it cannot start or the connection does not open.
@@ -270,7 +278,7 @@ TEST_F(AppTest, MessagesReachTheirHandlers) {
   desk.displayVersion = 5500;
   auto heard = AcceptHeartbeat(BuildHeartbeat(desk));
   ASSERT_TRUE(heard.has_value());
-  Send(WM_DESK_HEARD, 0, 1, *heard);
+  HearRecord(*heard);
   ASSERT_EQ(frame().desksList()->count(), 1);
   EXPECT_EQ(frame().desksList()->item(0)->text(),
             QStringLiteral("127.0.5.9\nSTAGE\nKVT Aster 5.500"));
@@ -453,16 +461,17 @@ TEST_F(AppTest, NoLostConnectionDialogOverTheBoxTellingTheSameLoss) {
   ASSERT_TRUE(Start());
   frame().show();
   std::vector<int> results;
-  prompter.onAsk(
-      [&](const Prompt&) { results.push_back(frame().runLostConnection(Ip("127.0.5.9"))); });
+  prompter.onAsk([&](const Prompt&) {
+    results.push_back(frame().logic().runLostConnection(Ip("127.0.5.9")));
+  });
   Send(WM_CONNECTION_LOST, Ip("127.0.5.9"));
   EXPECT_EQ(LastText(), "Lost connection to host 127.0.5.9.");
   EXPECT_EQ(results, std::vector<int>{LostConnectionDialogs::kNotRun});
   // Once the box has gone, a later loss opens the dialog again.
   prompter.onAsk({});
   QTimer::singleShot(50, &frame(),
-                     [&] { frame().endLostConnection(LostConnectionDialogs::kDeskBack); });
-  EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), LostConnectionDialogs::kDeskBack);
+                     [&] { frame().logic().endLostConnection(LostConnectionDialogs::kDeskBack); });
+  EXPECT_EQ(frame().logic().runLostConnection(Ip("127.0.5.9")), LostConnectionDialogs::kDeskBack);
 }
 
 // Keys reach the desk only while its screen is shown on the active main
@@ -660,8 +669,8 @@ TEST_F(AppTest, DeskScreenIsDrawnAgainAfterEachDialogOrBoxInFrontOfItGoes) {
   const Case cases[] = {
       {"lost-connection dialog ended because the desk is back",
        [&] {
-         QTimer::singleShot(50, &frame(), [&] { frame().endLostConnection(3); });
-         EXPECT_EQ(frame().runLostConnection(Ip("127.0.5.9")), 3);
+         QTimer::singleShot(50, &frame(), [&] { frame().logic().endLostConnection(3); });
+         EXPECT_EQ(frame().logic().runLostConnection(Ip("127.0.5.9")), 3);
        }},
       {"message box",
        [&] {
@@ -840,7 +849,8 @@ TEST_F(AppTest, ConnectingToASilentDeskKeepsTheFaceLiveAndCanBeCancelled) {
     boxText = busy->text();
     if (!posted) {
       // A heartbeat posted now is handled while the attempt goes on.
-      app->mainTarget().post({WM_DESK_HEARD, 0, 0, *AcceptHeartbeat(BuildHeartbeat(desk))});
+      app->heardMailbox().Put(*AcceptHeartbeat(BuildHeartbeat(desk)));
+      app->mainTarget().post({WM_DESK_HEARD, desk.ipAddress, 0, {}});
       posted = true;
       return;
     }
@@ -889,13 +899,13 @@ TEST_F(AppTest, LostConnectionDialogEndsAfterAReconnectionThatShowedItsBox) {
   watch.start(10);
   QTimer::singleShot(50, &frame(), [&] {
     app->connection()->Connect(address, true);
-    frame().endLostConnection(LostConnectionDialogs::kDeskBack);
+    frame().logic().endLostConnection(LostConnectionDialogs::kDeskBack);
   });
-  EXPECT_EQ(frame().runLostConnection(address), LostConnectionDialogs::kDeskBack);
+  EXPECT_EQ(frame().logic().runLostConnection(address), LostConnectionDialogs::kDeskBack);
   watch.stop();
   EXPECT_TRUE(boxSeen);
   EXPECT_TRUE(app->connection()->IsConnected(false));
-  EXPECT_EQ(frame().lostConnectionWaitsFor(), std::nullopt);
+  EXPECT_EQ(frame().logic().lostConnectionWaitsFor(), std::nullopt);
 }
 
 TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
@@ -923,7 +933,7 @@ TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
     dialog.addressBox()->setEditText(QStringLiteral("127.0.5.71"));
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("connect")), Qt::LeftButton);
   });
-  frame().ConnectToTypedAddress();
+  frame().logic().ConnectToTypedAddress();
   EXPECT_EQ(line->text(), QStringLiteral("Desk 127.0.5.71 refuses port 7003."));
 }
 

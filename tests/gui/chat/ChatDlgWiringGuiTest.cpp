@@ -33,16 +33,21 @@ class RecordingTimers final : public WindowTimers {
 
 class TitleView final : public MainFrameView {
  public:
-  void OnDeskHeard(const WindowMessage&) override {}
-  void OnHeartbeatSent(bool) override {}
-  void OnDeskLink(uint32_t, bool) override {}
-  void EmptyDeskList() override {}
   bool IsDeskListVisible() override { return true; }
   void ShowDeskList(bool) override {}
   void ScrollDeskList(bool) override {}
   void SetNavigationTitle(const std::string& t) override { title = t; }
   void Repaint() override {}
   void ApplyToolbar(const ToolbarState&) override {}
+  void ShowNoDeskReason(const std::string&) override {}
+  void KeepScreenAwake(bool) override {}
+  int RunLostConnectionDialog(uint32_t) override { return 0; }
+  void EndLostConnectionDialog(int) override {}
+  std::optional<uint32_t> RunConnectAddressDialog(const std::vector<uint32_t>&) override {
+    return std::nullopt;
+  }
+  bool RunPopupMenu(PopupMenu, int, int) override { return false; }
+  void Later(std::function<void()>) override {}
   void RunChatDialog() override {}
   void RunSettingsSheet() override {}
   void RunHelpSheet(bool) override {}

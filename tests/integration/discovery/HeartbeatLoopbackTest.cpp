@@ -42,13 +42,15 @@ class HeartbeatLoopback : public ::testing::Test {
     main.setHandler([this](const WindowMessage& m) -> int64_t {
       if (m.id == WM_HEARTBEAT_SENT) {
         ++sent;
-        rig.table.OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
+        rig.Age(m.lParam == kHeartbeatSendFailed);
       } else if (m.id == WM_DESK_HEARD) {
-        EXPECT_EQ(m.data.size(), kDeskHeardSize);
-        const auto info = ReadDeskInfo(m.data);
+        // The message names the desk; its record waits in the mailbox.
+        EXPECT_TRUE(m.data.empty());
+        const auto info = rig.heard.Take(static_cast<uint32_t>(m.wParam));
+        EXPECT_TRUE(info.has_value());
         if (info && IsOurs(info->ipAddress)) {
           heard.push_back(info->ipAddress);
-          rig.table.OnDeskHeard(m.data);
+          rig.Hear(*info);
         }
       }
       return 0;
@@ -295,10 +297,10 @@ struct IsolatedHandheld {
     main.setHandler([this](const WindowMessage& m) -> int64_t {
       if (m.id == WM_DESK_HEARD) {
         ++deskHeard;
-        if (const auto info = ReadDeskInfo(m.data)) heardFrom.insert(info->ipAddress);
-        rig.table.OnDeskHeard(m.data);
+        heardFrom.insert(static_cast<uint32_t>(m.wParam));
+        rig.HearPosted(static_cast<uint32_t>(m.wParam));
       } else if (m.id == WM_HEARTBEAT_SENT) {
-        rig.table.OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
+        rig.Age(m.lParam == kHeartbeatSendFailed);
       }
       return 0;
     });

@@ -56,18 +56,20 @@ class SimulatedDesks : public ::testing::Test {
       switch (m.id) {
         case WM_HEARTBEAT_SENT:
           ++ageingPasses;
-          table().OnHeartbeatSent(m.lParam == kHeartbeatSendFailed);
+          testing::AgeDesks(table(), rig.log, m.lParam == kHeartbeatSendFailed);
           break;
         case WM_DESK_HEARD:
-          if (const auto info = ReadDeskInfo(m.data); info && IsOurs(info->ipAddress)) {
-            table().OnDeskHeard(m.data);
+          if (const auto info = rig.heard.Take(static_cast<uint32_t>(m.wParam));
+              info && IsOurs(info->ipAddress)) {
+            testing::HearDesk(table(), rig.log, *info);
           }
           break;
         case WM_DESK_LINK:
           table().OnDeskLink(static_cast<uint32_t>(m.wParam), m.lParam == 1);
           break;
         case WM_CONNECTION_LOST:
-          rig.mainWindow.connectionLost(static_cast<uint32_t>(m.wParam));
+          rig.log.calls.push_back("Lost connection to host " +
+                                  IpToText(static_cast<uint32_t>(m.wParam)) + ".");
           break;
       }
       return 0;
@@ -142,8 +144,8 @@ class SimulatedDeskConnection : public SimulatedDesks {
 
   testing::RecordingSounds sounds;
   ClientConnection connection{main, prompter, sounds, systemClock()};
-  DeskTable realTable{{rig.clock, rig.list, connection, rig.dialogs, rig.mainWindow, rig.prompter,
-                       rig.rejoinInProgress, &rig.heard}};
+  DeskTable realTable{
+      {rig.clock, rig.list, connection, rig.dialogs, rig.prompter, rig.rejoinInProgress}};
 };
 
 TEST_F(SimulatedDeskConnection, ConnectedDeskFallsSilentAndComesBack) {

@@ -5,7 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "../discovery/DeskTableFakes.h"
+#include "../discovery/TestDesks.h"
 #include "../presentation/AppCoreFakes.h"
+#include "../store/StoreTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "presentation/ScreenPainter.h"
 #include "discovery/HeartbeatService.h"
@@ -13,6 +16,7 @@
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
+#include "store/RecentAddresses.h"
 
 namespace deskwand {
 namespace {
@@ -26,18 +30,17 @@ struct RecordingView final : MainFrameView {
   std::string title;
   ToolbarState toolbar;
   std::function<void()> duringDialog;
+  std::string reason;
+  bool awake = false;
+  // What the user does in the dialogs and menus.
+  bool choosesMenuItem = false;
+  std::optional<uint32_t> typedAddress;
+  std::vector<uint32_t> offered;
+  int lostDialogResult = LostConnectionDialogs::kGaveUp;
+  std::function<void()> duringLostDialog;
+  std::vector<std::function<void()>> later;
   explicit RecordingView(std::vector<std::string>& j) : journal(j) {}
 
-  void OnDeskHeard(const WindowMessage& m) override {
-    journal.push_back("DeskHeard:" + std::to_string(m.data.size()));
-  }
-  void OnHeartbeatSent(bool sendFailed) override {
-    journal.push_back("HeartbeatSent:" + std::to_string(sendFailed));
-  }
-  void OnDeskLink(uint32_t address, bool connected) override {
-    journal.push_back("DeskLink:" + std::to_string(address) + ":" + std::to_string(connected));
-  }
-  void EmptyDeskList() override { journal.push_back("EmptyList"); }
   bool IsDeskListVisible() override { return listVisible; }
   void ShowDeskList(bool shown) override {
     listVisible = shown;
@@ -55,6 +58,26 @@ struct RecordingView final : MainFrameView {
   void RunHelpSheet(bool listPage) override {
     journal.push_back(listPage ? "HelpList" : "HelpButtons");
   }
+  void ShowNoDeskReason(const std::string& line) override { reason = line; }
+  void KeepScreenAwake(bool connected) override { awake = connected; }
+  int RunLostConnectionDialog(uint32_t address) override {
+    journal.push_back("LostDialog:" + IpToText(address));
+    if (duringLostDialog) duringLostDialog();
+    return lostDialogResult;
+  }
+  void EndLostConnectionDialog(int result) override {
+    journal.push_back("EndLostDialog:" + std::to_string(result));
+  }
+  std::optional<uint32_t> RunConnectAddressDialog(const std::vector<uint32_t>& recent) override {
+    journal.push_back("AddressDialog");
+    offered = recent;
+    return typedAddress;
+  }
+  bool RunPopupMenu(PopupMenu menu, int, int) override {
+    journal.push_back(menu == PopupMenu::Disconnect ? "Menu:Disconnect" : "Menu:ConnectToAddress");
+    return choosesMenuItem;
+  }
+  void Later(std::function<void()> call) override { later.push_back(std::move(call)); }
   void Close() override { journal.push_back("Close"); }
   void Hide() override { journal.push_back("Hide"); }
 };
@@ -80,17 +103,37 @@ struct RecordingServices final : MainFrameServices {
   }
 };
 
+// The desks list, its removals in the journal too.
+struct JournalList final : FakeList {
+  std::vector<std::string>& journal;
+  explicit JournalList(std::vector<std::string>& j) : journal(j) {}
+  void removed(size_t index) override {
+    journal.push_back("RemoveEntry:" + std::to_string(index));
+    FakeList::removed(index);
+  }
+};
+
 struct MainFrameFixture : ::testing::Test {
   MainFrameFixture() {
     desk.journal = &journal;
     prompter.setMainWindow(1);
     prompter.setOwner(1);
+    // The real Connect reports the admission through WM_DESK_LINK on the same thread.
+    connection.onConnect = [this](uint32_t address) { Message(WM_DESK_LINK, address, 1); };
   }
 
   std::vector<std::string> journal;
   RecordingView view{journal};
   RecordingServices services{journal};
   RecordingDeskLink desk;
+  CallLog links;  // connects and disconnects from the desks list and its table
+  FakeConnection connection{links};
+  JournalList list{journal};
+  HeardMailbox heard;
+  std::atomic<bool> rejoinInProgress{false};
+  HeartbeatCounters counters;
+  TempFolder folder;
+  std::unique_ptr<RegistryStore> store = RegistryStore::Open(folder.file("registry.db"));
   Settings settings;
   std::atomic<uint32_t> loggedIn{0};
   std::atomic<uint32_t> screenShown{0};
@@ -104,11 +147,21 @@ struct MainFrameFixture : ::testing::Test {
   ScriptedPrompter prompter;
   DeviceFacts facts;
   InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
-  MainFrameLogic frame{view,     services, desk,  input,       settings,      facts,
-                       prompter, sounds,   panel, screenShown, deskFaceShown, terminating};
+  MainFrameLogic frame{{view, services, desk, connection, input, list, settings, facts, prompter,
+                        sounds, clock, panel, heard, screenShown, deskFaceShown, terminating,
+                        rejoinInProgress, store.get(), &counters}};
 
   void Message(uint32_t id, uint64_t wParam = 0, int64_t lParam = 0) {
     frame.OnMessage(WindowMessage{id, wParam, lParam, {}});
+  }
+  // The heartbeat receiver has accepted the desk's heartbeat.
+  void Hear(const DeskInfo& info) {
+    if (heard.Put(info)) Message(WM_DESK_HEARD, info.ipAddress);
+  }
+  void RunLater() {
+    auto calls = std::move(view.later);
+    view.later.clear();
+    for (auto& call : calls) call();
   }
 };
 
@@ -230,11 +283,25 @@ TEST_F(MainFrameFixture, HoldTimerGoesToThePenHandler) {
 }
 
 TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
-  WindowMessage heard{WM_DESK_HEARD, 0, 3, std::vector<uint8_t>(156)};
-  frame.OnMessage(heard);
+  // WM_DESK_HEARD names the desk; its newest record is taken from the mailbox.
+  heard.Put(TestDesk("127.0.3.4", "OLD"));
+  heard.Put(TestDesk("127.0.3.4"));
+  Message(WM_DESK_HEARD, Ip("127.0.3.4"));
+  Message(WM_DESK_HEARD, Ip("127.0.3.4"));  // its record went with the first: nothing
+  ASSERT_EQ(list.items.size(), 1u);
+  EXPECT_EQ(list.items[0].hostName, "STAGE");
+  EXPECT_EQ(heard.pending(), 0u);
+  Message(WM_DESK_LINK, Ip("127.0.3.4"), 1);
+  EXPECT_EQ(list.items[0].image, 0);
+  Message(WM_DESK_LINK, Ip("127.0.3.4"), 0);
+  EXPECT_EQ(list.items[0].image, 1);
+  clock.advance(3100);
+  Message(WM_HEARTBEAT_SENT, 0, kHeartbeatSendFailed);  // not sent: only the connected desk ages
+  EXPECT_EQ(list.items.size(), 1u);
   Message(WM_HEARTBEAT_SENT);
-  Message(WM_HEARTBEAT_SENT, 0, kHeartbeatSendFailed);
-  Message(WM_DESK_LINK, 0x0200007F, 1);
+  EXPECT_TRUE(list.items.empty());
+  journal.clear();
+
   Message(WM_NETWORK_RESUME, 20);
   Message(WM_INPUT_PANEL, 1);
   EXPECT_TRUE(panel.shown);
@@ -247,10 +314,8 @@ TEST_F(MainFrameFixture, MessagesReachTheirHandlers) {
   Message(WM_SHOW_DESK_SCREEN);
   Message(WM_SCROLL_LIST, 0x26);  // the desk screen is shown: nothing
   Message(WM_CLOSE);
-  EXPECT_EQ(journal,
-            (std::vector<std::string>{"DeskHeard:156", "HeartbeatSent:0", "HeartbeatSent:1",
-                                      "DeskLink:33554559:1", "NetworkResume:20", "ScrollUp",
-                                      "ScrollDown", "HideDeskList", "Close"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"NetworkResume:20", "ScrollUp", "ScrollDown",
+                                               "HideDeskList", "Close"}));
 }
 
 TEST_F(MainFrameFixture, ThrownOutDisconnectsTellsAndShowsTheListOnce) {
@@ -406,6 +471,7 @@ TEST_F(MainFrameFixture, KeyboardCommandTogglesTheInputPanel) {
 }
 
 TEST_F(MainFrameFixture, DestructionAndExitSettingsInOrder) {
+  Hear(TestDesk("127.0.3.4"));
   screenShown = 1;
   panel.shown = true;
   desk.name = "Anna";
@@ -413,7 +479,7 @@ TEST_F(MainFrameFixture, DestructionAndExitSettingsInOrder) {
   frame.DestroyWindow();
   frame.WriteSettingsAtExit();
   EXPECT_EQ(journal, (std::vector<std::string>{"ClearHandle", "NetworkStop", "Hide", "StopThreads",
-                                               "Disconnect", "EmptyList", "Write usr=Anna",
+                                               "Disconnect", "RemoveEntry:0", "Write usr=Anna",
                                                "Write use_shortcuts=1", "Write enable_use_sc=0"}));
   EXPECT_EQ(screenShown.load(), 0u);
   EXPECT_FALSE(panel.shown);
@@ -427,6 +493,187 @@ TEST_F(MainFrameFixture, NoUserNameWrittenAfterAFaultOrWhenEmpty) {
   terminating = 0;
   frame.WriteSettingsAtExit();
   for (const std::string& entry : journal) EXPECT_EQ(entry.find("usr"), std::string::npos);
+}
+
+// A tap on the desks list: a desk not connected is connected to; the
+// connected desk offers "Disconnect"; an empty spot offers "Connect to
+// address..."; a row past the end does nothing.
+TEST_F(MainFrameFixture, TapOnTheDesksListConnectsOrOffersItsMenu) {
+  struct Case {
+    const char* name;
+    int row;
+    bool choose;
+    std::vector<std::string> journal;
+    std::vector<std::string> links;
+  };
+  const Case cases[] = {
+      {"desk not connected", 1, false, {}, {"connect 127.0.3.5"}},
+      {"connected desk, Disconnect chosen", 0, true, {"Menu:Disconnect", "DisconnectCommand"}, {}},
+      {"connected desk, menu left", 0, false, {"Menu:Disconnect"}, {}},
+      {"empty spot, item chosen", -1, true, {"Menu:ConnectToAddress", "AddressDialog"}, {}},
+      {"empty spot, menu left", -1, false, {"Menu:ConnectToAddress"}, {}},
+      {"past the last desk", 2, true, {}, {}},
+  };
+  Hear(TestDesk("127.0.3.4"));
+  Hear(TestDesk("127.0.3.5"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connection.connected = Ip("127.0.3.4");
+    journal.clear();
+    links.calls.clear();
+    const int repaints = list.repainted;
+    view.choosesMenuItem = c.choose;
+    frame.OnDeskTap(c.row, 10, 20);
+    EXPECT_EQ(journal, c.journal);
+    EXPECT_EQ(links.calls, c.links);
+    // A connect from the list shows the list at once with the desk's new state.
+    EXPECT_EQ(list.repainted > repaints, !c.links.empty());
+  }
+}
+
+// "Connect to address...": the address is kept with the recent ones (newest
+// first) before connecting, whether or not the desk is up; a listed desk is
+// tapped, so the connected one offers its menu instead of a second connect.
+TEST_F(MainFrameFixture, TypedAddressIsKeptAndConnectedToLikeATap) {
+  WriteRecentAddresses(*store, {Ip("10.0.0.9")});
+  view.typedAddress = Ip("127.0.3.70");
+  frame.ConnectToTypedAddress();
+  EXPECT_EQ(view.offered, std::vector<uint32_t>{Ip("10.0.0.9")});
+  EXPECT_EQ(ReadRecentAddresses(*store), (std::vector<uint32_t>{Ip("127.0.3.70"), Ip("10.0.0.9")}));
+  EXPECT_EQ(links.calls, std::vector<std::string>{"connect 127.0.3.70"});
+
+  Hear(TestDesk("127.0.3.70"));  // listed as the connected desk
+  EXPECT_EQ(list.items.at(0).image, 0);
+  journal.clear();
+  links.calls.clear();
+  frame.ConnectToTypedAddress();
+  EXPECT_EQ(journal, (std::vector<std::string>{"AddressDialog", "Menu:Disconnect"}));
+  EXPECT_TRUE(links.calls.empty());
+
+  // Left without an address: nothing kept, nothing connected.
+  view.typedAddress.reset();
+  frame.ConnectToTypedAddress();
+  EXPECT_EQ(ReadRecentAddresses(*store).size(), 2u);
+  // Only from the desks list.
+  view.listVisible = false;
+  journal.clear();
+  frame.ConnectToTypedAddress();
+  EXPECT_TRUE(journal.empty());
+  EXPECT_TRUE(links.calls.empty());
+}
+
+// --connect: the desk is tapped once it is listed, after the heartbeat that
+// listed it has been handled.
+TEST_F(MainFrameFixture, DeskToConnectIsTappedOnceListed) {
+  frame.ConnectWhenListed(Ip("127.0.3.8"));
+  Hear(TestDesk("127.0.3.7"));
+  RunLater();
+  EXPECT_TRUE(links.calls.empty());
+  Hear(TestDesk("127.0.3.8"));
+  EXPECT_TRUE(links.calls.empty()) << "not within the heartbeat's handling";
+  RunLater();
+  EXPECT_EQ(links.calls, std::vector<std::string>{"connect 127.0.3.8"});
+  Hear(TestDesk("127.0.3.9"));
+  EXPECT_TRUE(view.later.empty()) << "tapped once";
+}
+
+// The desk table's losses reach the faces: a connected desk that announces
+// it leaves is told and the list comes back; the lost-connection dialog's
+// end switches faces, or shows the desk that is back.
+TEST_F(MainFrameFixture, LossesTheTableFindsReachTheFaces) {
+  Hear(TestDesk("127.0.3.4"));
+  connection.connected = Ip("127.0.3.4");
+  screenShown = 1;
+  view.listVisible = false;
+  Hear(WithState(TestDesk("127.0.3.4"), kStateLeaving0));
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Lost connection to host 127.0.3.4."});
+  EXPECT_EQ(links.calls, std::vector<std::string>{"disconnect"});
+  EXPECT_TRUE(view.listVisible);
+
+  struct Case {
+    int result;
+    bool listShownAfter;
+  };
+  for (const Case c : {Case{LostConnectionDialogs::kGaveUp, true},
+                       Case{LostConnectionDialogs::kDeskBack, false}}) {
+    SCOPED_TRACE(c.result);
+    Hear(TestDesk("127.0.3.4"));
+    connection.connected = Ip("127.0.3.4");
+    screenShown = 1;
+    view.listVisible = false;
+    std::optional<uint32_t> waitedFor;
+    view.duringLostDialog = [&] { waitedFor = frame.lostConnectionWaitsFor(); };
+    view.lostDialogResult = c.result;
+    journal.clear();
+    clock.advance(3100);
+    Message(WM_HEARTBEAT_SENT);
+    EXPECT_EQ(std::ranges::count(journal, "LostDialog:127.0.3.4"), 1);
+    EXPECT_EQ(waitedFor, Ip("127.0.3.4"));
+    EXPECT_EQ(frame.lostConnectionWaitsFor(), std::nullopt);
+    EXPECT_EQ(view.listVisible, c.listShownAfter);
+    EXPECT_EQ(screenShown.load(), c.listShownAfter ? 0u : 1u);
+  }
+}
+
+// A desk's loss is told once: while its "Lost connection" box is open, the
+// table's dialog for the same desk does not open on top. The dialog is
+// ended only while it runs.
+TEST_F(MainFrameFixture, LostConnectionDialogRunsOnlyWhenTheLossIsNotBeingTold) {
+  int duringBox = -1;
+  prompter.onAsk([&](const Prompt&) { duringBox = frame.runLostConnection(Ip("127.0.3.4")); });
+  Message(WM_CONNECTION_LOST, Ip("127.0.3.4"));
+  EXPECT_EQ(duringBox, LostConnectionDialogs::kNotRun);
+  prompter.onAsk({});
+
+  frame.endLostConnection(LostConnectionDialogs::kDeskBack);  // none open: nothing
+  view.duringLostDialog = [&] { frame.endLostConnection(LostConnectionDialogs::kDeskBack); };
+  view.lostDialogResult = LostConnectionDialogs::kDeskBack;
+  journal.clear();
+  EXPECT_EQ(frame.runLostConnection(Ip("127.0.3.4")), LostConnectionDialogs::kDeskBack);
+  EXPECT_EQ(journal, (std::vector<std::string>{"LostDialog:127.0.3.4", "EndLostDialog:3"}));
+}
+
+// Closing: the window system's close asks the exit question; the program's
+// runs the destruction once; before creation and after destruction there is
+// nothing to tear down.
+TEST_F(MainFrameFixture, CloseRequestsAskDestroyOrPass) {
+  using Closing = MainFrameLogic::Closing;
+  EXPECT_EQ(frame.OnCloseRequest(false), Closing::Close);
+  frame.OnCreate();
+  prompter.script({Answer::Cancel});
+  EXPECT_EQ(frame.OnCloseRequest(false), Closing::Stay);
+  EXPECT_EQ(prompter.texts(), std::vector<std::string>{kExitQuestion});
+  EXPECT_EQ(frame.OnCloseRequest(true), Closing::Destroy);
+  frame.DestroyWindow();
+  EXPECT_EQ(frame.OnCloseRequest(true), Closing::Close);
+  EXPECT_EQ(frame.OnCloseRequest(false), Closing::Close);
+  EXPECT_EQ(prompter.texts().size(), 1u);
+}
+
+// The line under the desks label and the screen saver follow the connection.
+TEST_F(MainFrameFixture, NoDeskLineAndScreenAwakeFollowTheConnection) {
+  Message(WM_HEARTBEAT_SENT);
+  EXPECT_EQ(view.reason, "");
+  clock.advance(21000);
+  Message(WM_HEARTBEAT_SENT);
+  EXPECT_EQ(view.reason.rfind("No heartbeat heard on 236.3.0.1:6000 for ", 0), 0u) << view.reason;
+
+  ConnectFailure refused;
+  refused.desk = Ip("127.0.5.71");
+  refused.port = 7003;
+  refused.kind = ConnectFailure::Kind::Refused;
+  frame.OnConnectFailed(refused);
+  EXPECT_EQ(view.reason, "Desk 127.0.5.71 refuses port 7003.");
+
+  frame.OnChannelsOpen();
+  EXPECT_TRUE(view.awake);
+  EXPECT_TRUE(view.toolbar.isEnabled(cmd::kSwitchFaces));
+  connection.Connect(Ip("127.0.3.4"), false);  // admitted: WM_DESK_LINK
+  EXPECT_TRUE(view.awake);
+  EXPECT_NE(view.reason, "Desk 127.0.5.71 refuses port 7003.");
+  connection.Disconnect();
+  Message(WM_DESK_LINK, Ip("127.0.3.4"), 0);
+  EXPECT_FALSE(view.awake);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #pragma once
-// Stand-ins for the desks list, the desk connection, the lost-connection
-// dialog and the main window, recording what the desk table asks of them;
-// its questions go to a scripted prompter.
+// Stand-ins for the desks list, the desk connection and the lost-connection
+// dialog, recording what the desk table asks of them; its questions go to a
+// scripted prompter. What the table answers is logged as the main window
+// would show it.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "discovery/DeskTable.h"
+#include "discovery/HeardMailbox.h"
 #include "platform/Text.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -86,15 +88,21 @@ struct FakeDialogs : LostConnectionDialogs {
   }
 };
 
-struct FakeMainWindow : MainWindowActions {
-  explicit FakeMainWindow(CallLog& log) : log(log) {}
-  CallLog& log;
-  void connectionLost(uint32_t address) override {
-    log.calls.push_back("Lost connection to host " + IpToText(address) + ".");
-  }
-  void switchFaces() override { log.calls.push_back("command 32900"); }
-  void showDeskScreen() override { log.calls.push_back("desk screen"); }
-};
+// What the main window makes of the table's answers, logged as it shows them:
+// a desk's record reaches the table and the loss it tells is told...
+inline void HearDesk(DeskTable& table, CallLog& log, const DeskInfo& info) {
+  if (const auto left = table.OnDeskHeard(info))
+    log.calls.push_back("Lost connection to host " + IpToText(*left) + ".");
+}
+
+// ...and after the ageing pass, the lost-connection dialog's end switches faces.
+inline void AgeDesks(DeskTable& table, CallLog& log, bool sendFailed) {
+  const auto result = table.OnHeartbeatSent(sendFailed);
+  if (result == LostConnectionDialogs::kOk || result == LostConnectionDialogs::kGaveUp)
+    log.calls.push_back("command 32900");
+  else if (result == LostConnectionDialogs::kDeskBack)
+    log.calls.push_back("desk screen");
+}
 
 // A desk table with all its fakes.
 struct DeskTableRig {
@@ -103,17 +111,30 @@ struct DeskTableRig {
   FakeList list;
   FakeConnection connection{log};
   FakeDialogs dialogs{log};
-  FakeMainWindow mainWindow{log};
   ScriptedPrompter prompter;
   std::atomic<bool> rejoinInProgress{false};
   HeardMailbox heard;
-  DeskTable table{
-      {clock, list, connection, dialogs, mainWindow, prompter, rejoinInProgress, &heard}};
+  DeskTable table{{clock, list, connection, dialogs, prompter, rejoinInProgress}};
 
   DeskTableRig() {
     // The real Connect reports the admission through WM_DESK_LINK on the same thread.
     connection.onConnect = [this](uint32_t address) { table.OnDeskLink(address, true); };
   }
+
+  void Hear(const DeskInfo& info);
+  // WM_DESK_HEARD: the newest record of the desk it names, if one is pending.
+  void HearPosted(uint32_t address) {
+    if (const auto info = heard.Take(address)) Hear(*info);
+  }
+  void Age(bool sendFailed = false);
 };
+
+inline void DeskTableRig::Hear(const DeskInfo& info) {
+  HearDesk(table, log, info);
+}
+
+inline void DeskTableRig::Age(bool sendFailed) {
+  AgeDesks(table, log, sendFailed);
+}
 
 }  // namespace deskwand::testing

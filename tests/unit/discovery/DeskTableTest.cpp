@@ -11,16 +11,15 @@ namespace deskwand {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::HeardBlock;
 using testing::Ip;
 using testing::TestDesk;
 using testing::WithState;
 
 class DeskTableTest : public ::testing::Test {
  protected:
-  void hear(const DeskInfo& info) { rig.table.OnDeskHeard(HeardBlock(info)); }
+  void hear(const DeskInfo& info) { rig.Hear(info); }
   // The ageing pass after an own heartbeat that went out.
-  void age() { rig.table.OnHeartbeatSent(false); }
+  void age() { rig.Age(false); }
   std::vector<std::string> addresses() {
     std::vector<std::string> out;
     for (const auto& e : rig.table.entries()) out.push_back(IpToText(e.address));
@@ -142,13 +141,13 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
   };
   for (const LossCase& c : cases) {
     testing::DeskTableRig rig;
-    rig.table.OnDeskHeard(HeardBlock(TestDesk("127.0.3.4")));
-    rig.table.OnDeskHeard(HeardBlock(TestDesk("127.0.3.5", "FOH")));
+    rig.Hear(TestDesk("127.0.3.4"));
+    rig.Hear(TestDesk("127.0.3.5", "FOH"));
     rig.connection.Connect(Ip("127.0.3.4"), false);
     rig.log.calls.clear();
     if (c.silent) rig.clock.advance(3100);
     rig.connection.failedDelivery = c.deliveryFailed;
-    rig.table.OnHeartbeatSent(c.sendFailed);
+    rig.Age(c.sendFailed);
     // A silent desk's connection is kept with the input held; one that
     // cannot deliver is ended before the dialog opens.
     const std::vector<std::string> lost = {c.deliveryFailed ? "disconnect" : "hold input",
@@ -325,11 +324,7 @@ TEST_F(DeskTableTest, NoLostConnectionDialogWhileRejoining) {
   EXPECT_TRUE(rig.log.calls.empty());
 }
 
-TEST_F(DeskTableTest, ShortBlocksAreIgnoredAndClearEmptiesTheList) {
-  auto block = HeardBlock(TestDesk("127.0.3.4"));
-  block.resize(95);
-  rig.table.OnDeskHeard(block);
-  EXPECT_EQ(rig.table.size(), 0u);
+TEST_F(DeskTableTest, ClearEmptiesTheList) {
   hear(TestDesk("127.0.3.4"));
   hear(TestDesk("127.0.3.5"));
   rig.table.Clear();
@@ -343,7 +338,6 @@ TEST_F(DeskTableTest, ShortBlocksAreIgnoredAndClearEmptiesTheList) {
 namespace deskwand {
 namespace {
 
-using testing::HeardBlock;
 using testing::TestDesk;
 
 std::string TenNet(int n) {
@@ -352,43 +346,43 @@ std::string TenNet(int n) {
 
 TEST(DeskTableCap, FullTableIgnoresNewDesksUntilAgeingMakesRoom) {
   testing::DeskTableRig rig;
-  for (int n = 0; n < 300; ++n) rig.table.OnDeskHeard(HeardBlock(TestDesk(TenNet(n))));
+  for (int n = 0; n < 300; ++n) rig.Hear(TestDesk(TenNet(n)));
   EXPECT_EQ(rig.table.size(), DeskTable::kMaxDesks);
   EXPECT_EQ(rig.list.items.size(), DeskTable::kMaxDesks);
   // A listed desk is still refreshed while the table is full.
   const std::string listed = IpToText(rig.table.entryAt(0)->address);
   rig.clock.advance(2000);
-  rig.table.OnDeskHeard(HeardBlock(TestDesk(listed, "RENAMED")));
+  rig.Hear(TestDesk(listed, "RENAMED"));
   EXPECT_EQ(rig.table.entryAt(0)->title, DeskTitle(TestDesk(listed, "RENAMED")));
   // The others fall silent and age out: room again.
   rig.clock.advance(1500);
-  rig.table.OnHeartbeatSent(false);
+  rig.Age(false);
   EXPECT_EQ(rig.table.size(), 1u);
-  rig.table.OnDeskHeard(HeardBlock(TestDesk("10.9.9.9")));
+  rig.Hear(TestDesk("10.9.9.9"));
   EXPECT_EQ(rig.table.size(), 2u);
 }
 
 TEST(HeardMailbox, OneMessagePerDeskAndTheNewestRecordWins) {
   HeardMailbox mailbox;
-  const auto a1 = HeardBlock(TestDesk("10.9.0.1", "A1"));
-  const auto a2 = HeardBlock(TestDesk("10.9.0.1", "A2"));
-  const auto b = HeardBlock(TestDesk("10.9.0.2", "B"));
+  const auto a1 = TestDesk("10.9.0.1", "A1");
+  const auto a2 = TestDesk("10.9.0.1", "A2");
+  const auto b = TestDesk("10.9.0.2", "B");
   EXPECT_TRUE(mailbox.Put(a1)) << "first record of a desk is posted";
   EXPECT_FALSE(mailbox.Put(a2)) << "a second one only replaces it";
   EXPECT_TRUE(mailbox.Put(b));
-  EXPECT_FALSE(mailbox.Put(std::vector<uint8_t>(20))) << "no record, no post";
   EXPECT_EQ(mailbox.pending(), 2u);
-  EXPECT_EQ(mailbox.Take(a1), a2);
-  // Taken: the desk's next record is posted again; a message that did not
-  // come through the mailbox stands for itself.
-  EXPECT_EQ(mailbox.Take(a1), a1);
+  EXPECT_EQ(mailbox.Take(a1.ipAddress), a2);
+  // Taken: nothing more for that message; the desk's next record is posted again.
+  EXPECT_EQ(mailbox.Take(a1.ipAddress), std::nullopt);
   EXPECT_TRUE(mailbox.Put(a1));
 
-  // The table handles the newest record, whatever the message carried.
+  // The table handles the newest record, however many heartbeats the message stands for.
   testing::DeskTableRig rig;
   rig.heard.Put(a1);
   rig.heard.Put(a2);
-  rig.table.OnDeskHeard(a1);
+  rig.HearPosted(a1.ipAddress);
+  rig.HearPosted(a1.ipAddress);  // a message whose record went with the first
+  EXPECT_EQ(rig.table.entries().size(), 1u);
   EXPECT_EQ(rig.table.entryAt(0)->title, DeskTitle(TestDesk("10.9.0.1", "A2")));
   EXPECT_EQ(rig.heard.pending(), 0u);
 }
@@ -396,15 +390,15 @@ TEST(HeardMailbox, OneMessagePerDeskAndTheNewestRecordWins) {
 TEST(HeardMailbox, PendingDesksHaveACap) {
   HeardMailbox mailbox;
   for (size_t n = 0; n < HeardMailbox::kMaxPending; ++n) {
-    ASSERT_TRUE(mailbox.Put(HeardBlock(TestDesk(TenNet(static_cast<int>(n))))));
+    ASSERT_TRUE(mailbox.Put(TestDesk(TenNet(static_cast<int>(n)))));
   }
-  EXPECT_FALSE(mailbox.Put(HeardBlock(TestDesk("10.99.0.1"))));
+  EXPECT_FALSE(mailbox.Put(TestDesk("10.99.0.1")));
   EXPECT_EQ(mailbox.pending(), HeardMailbox::kMaxPending);
   // Desks already waiting still get their newest record in.
-  const auto renamed = HeardBlock(TestDesk(TenNet(5), "NEW"));
+  const auto renamed = TestDesk(TenNet(5), "NEW");
   EXPECT_FALSE(mailbox.Put(renamed));
-  EXPECT_EQ(mailbox.Take(HeardBlock(TestDesk(TenNet(5)))), renamed);
-  EXPECT_TRUE(mailbox.Put(HeardBlock(TestDesk("10.99.0.1"))));
+  EXPECT_EQ(mailbox.Take(renamed.ipAddress), renamed);
+  EXPECT_TRUE(mailbox.Put(TestDesk("10.99.0.1")));
 }
 
 }  // namespace

@@ -76,9 +76,8 @@ TEST(Heartbeat, TextsWithoutTheirZeroEndAtTheFieldEdge) {
   auto d = BuildHeartbeat(TestDesk("127.0.3.2"));
   std::memset(&d[16], 'A', 18);       // ipText without zero
   std::memset(&d[16 + 18], 'B', 34);  // hostName and the two bytes after it
-  const auto copy = AcceptHeartbeat(d);
-  ASSERT_TRUE(copy);
-  const auto info = ReadDeskInfo(*copy);
+  const auto info = AcceptHeartbeat(d);
+  ASSERT_TRUE(info);
   EXPECT_EQ(info->ipText, std::string(18, 'A'));
   EXPECT_EQ(info->hostName, std::string(32, 'B'));
 }
@@ -139,18 +138,14 @@ TEST(Heartbeat, OriginRules) {
 }
 
 TEST(Heartbeat, EveryCutShortLength) {
-  auto full = BuildHeartbeat(TestDesk("127.0.3.2"));
-  // Bytes after the DeskInfo must never leak from one datagram to the next.
+  const DeskInfo desk = TestDesk("127.0.3.2");
+  auto full = BuildHeartbeat(desk);
+  // What follows the DeskInfo is no part of the record.
   for (size_t i = 112; i < 272; ++i) full[i] = 0xEE;
   for (size_t n = 0; n <= 272; ++n) {
-    const auto copy = AcceptHeartbeat(std::span(full).first(n));
-    ASSERT_EQ(copy.has_value(), n >= 112) << n;
-    if (!copy) continue;
-    ASSERT_EQ(copy->size(), 156u);
-    for (size_t i = 0; i < 156; ++i) {
-      const uint8_t expected = 16 + i < n ? full[16 + i] : 0;
-      ASSERT_EQ((*copy)[i], expected) << "length " << n << " byte " << i;
-    }
+    const auto info = AcceptHeartbeat(std::span(full).first(n));
+    ASSERT_EQ(info.has_value(), n >= 112) << n;
+    if (info) ASSERT_EQ(*info, desk) << n;
   }
   std::vector<uint8_t> oversized(full);
   oversized.push_back(0);

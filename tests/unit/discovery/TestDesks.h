@@ -37,11 +37,4 @@ inline DeskInfo WithState(DeskInfo info, int32_t state) {
   return info;
 }
 
-// What the receiver would post for `info`.
-inline std::vector<uint8_t> HeardBlock(const DeskInfo& info) {
-  auto datagram = BuildHeartbeat(info);
-  return std::vector<uint8_t>(datagram.begin() + kHeartbeatBodyOffset,
-                              datagram.begin() + kHeartbeatBodyOffset + kDeskHeardSize);
-}
-
 }  // namespace deskwand::testing
