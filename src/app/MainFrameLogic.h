@@ -17,6 +17,7 @@
 #include "desk/DeskLink.h"
 #include "desk/DeviceFacts.h"
 #include "desk/InputForwarder.h"
+#include "deskwand/Version.h"
 #include "platform/InputPanel.h"
 #include "platform/Prompter.h"
 #include "platform/Sounds.h"
@@ -56,7 +57,7 @@ inline constexpr const char* kMainTitle = "Deskwand";
 inline constexpr const char* kNewMessageTitle = "!!! new message !!!";
 inline constexpr const char* kExitQuestion = "Do you really want to exit Deskwand Control?";
 inline constexpr uint32_t kRepeatTimerId = ChatState::kRepeatTimerId;
-inline constexpr uint16_t kVersionNumber = 5800;
+inline constexpr uint16_t kVersionNumber = version::kNumber;
 
 // The toolbar as the window should show it.
 struct ToolbarState {

@@ -19,6 +19,7 @@
 #include "DemoDesk.h"
 #include "DeskCommands.h"
 #include "SimulatedDesk.h"
+#include "deskwand/Version.h"
 #include "platform/Text.h"
 
 namespace deskwand::desksim {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
 #include "platform/Text.h"
 #include "app/ListCommand.h"
