@@ -31,6 +31,7 @@
 #include "discovery/OwnAddress.h"
 #include "platform/KeyStates.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -41,6 +42,7 @@
 namespace deskwand::netns {
 
 using namespace std::chrono_literals;
+using testing::Ip;
 
 class RemoteCore final : MainFrameView,
                          MainFrameServices,
@@ -140,12 +142,6 @@ class RemoteCore final : MainFrameView,
     std::chrono::steady_clock::time_point opened;
   };
   std::vector<DialogRun> dialogRuns;
-
-  static uint32_t Ip(const std::string& text) {
-    uint32_t a = 0;
-    TextToIp(text, a);
-    return a;
-  }
 
   // Objects in the order the program builds them.
   testing::QueueMessageTarget main;

@@ -44,6 +44,7 @@
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/testing/SpinUntil.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "store/RecentAddresses.h"
@@ -53,15 +54,9 @@ namespace deskwand {
 namespace {
 
 using testing::FakeClock;
+using testing::Ip;
 using testing::RecordingSounds;
 using testing::ScriptedPrompter;
-
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
-
 using testing::SpinUntil;
 
 class AppTest : public ::testing::Test {

@@ -5,16 +5,10 @@
 
 #include "chat/ChatState.h"
 #include "desk/DeskConnectionControl.h"
-#include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/WindowTimers.h"
 
 namespace deskwand::testing {
-
-inline uint32_t Ip(const char* text) {
-  uint32_t address = 0;
-  TextToIp(text, address);
-  return address;
-}
 
 class FakeDeskLink final : public DeskConnectionControl {
  public:
