@@ -29,14 +29,15 @@
 #include "discovery/HostLookup.h"
 #include "discovery/Network.h"
 #include "discovery/OwnAddress.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "platform/KeyStates.h"
 #include "platform/Text.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "store/Settings.h"
-#include "unit/discovery/DeskTableFakes.h"
 #include "unit/presentation/AppCoreFakes.h"
 
 namespace deskwand::netns {
@@ -153,7 +154,7 @@ class RemoteCore final : MainFrameView,
   DeviceFacts facts = DeviceFacts::ForScale(1);
   Settings settings;
   KeyStates keys;
-  testing::ManualTimers timers;
+  testing::FakeWindowTimers timers;
   testing::RecordingInputPanel inputPanel;
   HeardMailbox heard;
   HeartbeatService heartbeat{main, prompter, network.ownInfo, network.networkStop, heard};

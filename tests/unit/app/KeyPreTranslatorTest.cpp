@@ -5,6 +5,7 @@
 #include "../presentation/AppCoreFakes.h"
 #include "desk/InputForwarder.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -37,7 +38,7 @@ struct KeyFixture : ::testing::Test {
   QueueMessageTarget target{[](const WindowMessage&) { return int64_t{0}; }};
   ScriptedPrompter prompter;
   KeyStates keys;
-  ManualTimers timers;
+  FakeWindowTimers timers;
   RecordingInputPanel panel;
   KeyPreTranslator translator{desk,   settings, screenShown, loggedIn, clock,
                               sounds, target,   prompter,    keys};

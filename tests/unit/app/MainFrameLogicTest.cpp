@@ -10,6 +10,7 @@
 #include "desk/ScreenPainter.h"
 #include "discovery/HeartbeatService.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -98,7 +99,7 @@ struct MainFrameFixture : ::testing::Test {
   std::atomic<uint32_t> terminating{0};
   FakeClock clock;
   RecordingSounds sounds;
-  ManualTimers timers;
+  FakeWindowTimers timers;
   KeyStates keys;
   RecordingInputPanel panel;
   ScriptedPrompter prompter;
