@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "desk/testing/FakeDeskConnection.h"
 #include "discovery/DeskTable.h"
 #include "discovery/Heartbeat.h"
 #include "discovery/testing/QuietDeskTableDeps.h"
@@ -22,13 +23,6 @@
 namespace {
 
 using namespace deskwand;
-
-struct NoConnection : DeskConnectionControl {
-  std::optional<uint32_t> connectedDesk() override { return std::nullopt; }
-  bool isReceiving() const override { return false; }
-  void Connect(uint32_t, bool) override {}
-  void Disconnect() override {}
-};
 
 // A desk table holding `desks` desks, 10.x.y.z, and each desk's heartbeat.
 struct Network {
@@ -50,7 +44,7 @@ struct Network {
   }
   testing::FakeClock clock{1000};
   testing::NullDesksListView list;
-  NoConnection connection;
+  testing::FakeDeskConnection connection;  // no desk
   testing::GiveUpLostConnectionDialogs dialogs;
   testing::DecliningPrompter prompter;
   std::atomic<bool> rejoin{false};

@@ -32,6 +32,7 @@
 #include "discovery/HeartbeatService.h"
 #include "discovery/OwnAddress.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/ScriptedPrompter.h"
 
 namespace {
@@ -48,11 +49,7 @@ constexpr int kDesks = 50;
 constexpr auto kFlood = std::chrono::seconds(2);
 constexpr double kGoal = 0.30;
 
-uint32_t Ip(const char* text) {
-  uint32_t address = 0;
-  TextToIp(text, address);
-  return address;
-}
+using deskwand::testing::Ip;
 
 // The main window's mailbox as the receiver sees it: posted WM_DESK_HEARD
 // records go to a "UI" thread, which takes the newest record of each desk.

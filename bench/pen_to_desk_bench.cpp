@@ -24,6 +24,7 @@
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/DeskProtocol.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 
@@ -35,11 +36,7 @@ constexpr const char* kOwnAddress = "127.0.12.40";
 constexpr const char* kDeskAddress = "127.0.12.41";
 constexpr const char* kRawAddress = "127.0.12.42";
 
-uint32_t Ip(const char* text) {
-  uint32_t address = 0;
-  TextToIp(text, address);
-  return address;
-}
+using testing::Ip;
 
 bool SpinUntil(const std::function<bool()>& done) {
   QElapsedTimer t;

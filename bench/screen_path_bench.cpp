@@ -29,7 +29,7 @@
 #include "desk-sim/ScreenEncoder.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/ClientConnection.h"
-#include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -100,9 +100,7 @@ struct Rig {
       changed.notify_all();
     });
     connection->setPresenter(painter.get());
-    uint32_t address = 0;
-    TextToIp(kDeskAddress, address);
-    connection->Connect(address, true);
+    connection->Connect(testing::Ip(kDeskAddress), true);
     connection->screenShown = 1;
     return desk->waitForEvent("receive_channel_open", std::chrono::seconds(5)).has_value();
   }

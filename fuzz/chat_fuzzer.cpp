@@ -5,19 +5,20 @@
 #include <span>
 
 #include "chat/ChatInbox.h"
+#include "desk/testing/FakeDeskConnection.h"
 #include "platform/Sounds.h"
 
 namespace {
 
 using namespace deskwand;
 
-class ConnectedDesk final : public DeskConnectionControl {
- public:
-  bool isReceiving() const override { return true; }
-  std::optional<uint32_t> connectedDesk() override { return 0x0204007F; }  // 127.0.4.2
-  void Connect(uint32_t, bool) override {}
-  void Disconnect() override {}
-};
+// Connected to 127.0.4.2 for the whole run.
+testing::FakeDeskConnection& ConnectedDesk() {
+  static testing::FakeDeskConnection desk;
+  desk.SetConnected(0x0204007F);
+  return desk;
+}
+// Not the tests' recording timers: those would grow through millions of runs.
 class NoTimers final : public WindowTimers {
  public:
   uint32_t set(uint32_t id, uint32_t) override { return id; }
@@ -33,7 +34,7 @@ class Silence final : public Sounds {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ChatState state;
-  static ConnectedDesk desk;
+  static testing::FakeDeskConnection& desk = ConnectedDesk();
   static NoTimers timers;
   static Silence sounds;
   static Settings settings;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "desk/testing/FakeDeskConnection.h"
 #include "discovery/DeskTable.h"
 #include "discovery/DeskTitle.h"
 #include "discovery/Heartbeat.h"
@@ -15,15 +16,6 @@
 namespace {
 
 using namespace deskwand;
-
-// Connected to whichever desk was heard first, so the loss paths run too.
-struct Connection : DeskConnectionControl {
-  std::optional<uint32_t> desk;
-  std::optional<uint32_t> connectedDesk() override { return desk; }
-  bool isReceiving() const override { return desk.has_value(); }
-  void Connect(uint32_t address, bool) override { desk = address; }
-  void Disconnect() override { desk.reset(); }
-};
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -54,7 +46,8 @@ std::vector<uint8_t> Shape(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testing::FakeClock clock;
   static testing::NullDesksListView list;
-  static Connection connection;
+  // Connected to whichever desk the table connects to, so the loss paths run too.
+  static testing::FakeDeskConnection connection;
   static testing::GiveUpLostConnectionDialogs dialogs;
   static testing::DecliningPrompter prompter;
   static std::atomic<bool> rejoin{false};

@@ -61,9 +61,8 @@ std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::str
       }
       options.seconds = *seconds;
     } else {
-      uint32_t address = 0;
-      if (!TextToIp(*value, address)) return "--address needs an IPv4 address";
-      options.address = address;
+      options.address = ParseIpv4(*value);
+      if (!options.address) return "--address needs an IPv4 address";
     }
   }
   return options;

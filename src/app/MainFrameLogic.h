@@ -26,6 +26,7 @@
 #include "discovery/LostConnectionDialogs.h"
 #include "discovery/NoDeskReason.h"
 #include "platform/Clock.h"
+#include "deskwand/Version.h"
 #include "platform/InputPanel.h"
 #include "presentation/DeviceFacts.h"
 #include "presentation/InputForwarder.h"
@@ -67,7 +68,7 @@ inline constexpr const char* kMainTitle = "Deskwand";
 inline constexpr const char* kNewMessageTitle = "!!! new message !!!";
 inline constexpr const char* kExitQuestion = "Do you really want to exit Deskwand Control?";
 inline constexpr uint32_t kRepeatTimerId = ChatState::kRepeatTimerId;
-inline constexpr uint16_t kVersionNumber = 5800;
+inline constexpr uint16_t kVersionNumber = version::kNumber;
 
 // The rest of the program as the main window hands work to it, the settings
 // writes at exit included.

@@ -104,7 +104,7 @@ void ChatTransport::SendChat(std::u16string_view message) {
 
   ChatDatagram d;
   d.senderIpText = sender_.ipText;
-  TextToIp(sender_.ipText, d.senderIp);
+  d.senderIp = ParseIpv4(sender_.ipText).value_or(0);
   d.senderMask = sender_.netMask;
   d.senderName = sender_.hostName;
   d.senderType = sender_.deviceType;

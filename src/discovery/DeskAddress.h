@@ -15,8 +15,9 @@ namespace deskwand {
 inline std::optional<uint32_t> ParseDeskAddress(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  uint32_t address = 0;
-  if (!TextToIp(text, address)) return std::nullopt;
+  const std::optional<uint32_t> parsed = ParseIpv4(text);
+  if (!parsed) return std::nullopt;
+  const uint32_t address = *parsed;
   const uint32_t first = ntohl(address) >> 24;
   if (address == 0 || address == 0xFFFFFFFF || (first >= 224 && first <= 239)) return std::nullopt;
   return address;

@@ -4,13 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "deskwand/Version.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/HostLookup.h"
 
 namespace deskwand {
 
 // The program's version number, announced in every heartbeat.
-inline constexpr int32_t kProgramVersion = 5800;
+inline constexpr int32_t kProgramVersion = version::kNumber;
 inline constexpr int32_t kHandheldType = 4;
 
 // 127.0.0.1 in network order.

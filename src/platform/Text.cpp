@@ -1,9 +1,8 @@
 #include "platform/Text.h"
 
-#include <arpa/inet.h>
-
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace deskwand {
 namespace {
@@ -132,12 +131,33 @@ std::string IpToText(uint32_t addressNetworkOrder) {
   return buf;
 }
 
-bool TextToIp(std::string_view text, uint32_t& addressNetworkOrder) {
-  std::string s(text);
-  in_addr a{};
-  if (inet_pton(AF_INET, s.c_str(), &a) != 1) return false;
-  addressNetworkOrder = a.s_addr;
-  return true;
+std::optional<uint32_t> ParseIpv4(std::string_view text) {
+  // The same strict form the C library's inet_pton accepts, without its
+  // copy into a terminated string: no octal or hex, no short forms.
+  uint8_t bytes[4] = {};
+  size_t part = 0;
+  size_t digits = 0;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0 || part == 3) return std::nullopt;
+      bytes[part++] = static_cast<uint8_t>(value);
+      digits = 0;
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (digits == 1 && value == 0) return std::nullopt;  // a leading zero
+      value = value * 10 + static_cast<unsigned>(c - '0');
+      if (value > 255) return std::nullopt;
+      ++digits;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || part != 3) return std::nullopt;
+  bytes[3] = static_cast<uint8_t>(value);
+  uint32_t address = 0;
+  std::memcpy(&address, bytes, sizeof address);  // the bytes in wire order are network order
+  return address;
 }
 
 }  // namespace deskwand

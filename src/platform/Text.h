@@ -3,6 +3,7 @@
 // the 8-bit text that desks and stations exchange (Windows-1252).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Dotted decimal form of an IPv4 address held in network byte order.
 std::string IpToText(uint32_t addressNetworkOrder);
-// Parses dotted decimal into network byte order; false when it is not one.
-bool TextToIp(std::string_view text, uint32_t& addressNetworkOrder);
+// Dotted decimal ("192.168.0.7": four decimal parts of 0..255, no leading
+// zeros, nothing around them) in network byte order; none for anything else.
+std::optional<uint32_t> ParseIpv4(std::string_view text);
 
 }  // namespace deskwand

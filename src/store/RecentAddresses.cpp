@@ -23,9 +23,8 @@ std::vector<uint32_t> ReadRecentAddresses(RegistryStore& store) {
   std::istringstream words(Utf16ToUtf8(wide));
   std::vector<uint32_t> recent;
   for (std::string word; words >> word && recent.size() < kMaxRecentAddresses;) {
-    uint32_t address = 0;
-    if (TextToIp(word, address) && std::ranges::find(recent, address) == recent.end())
-      recent.push_back(address);
+    const std::optional<uint32_t> address = ParseIpv4(word);
+    if (address && std::ranges::find(recent, *address) == recent.end()) recent.push_back(*address);
   }
   return recent;
 }

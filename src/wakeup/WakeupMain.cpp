@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "deskwand/Version.h"
 #include "wakeup/WakeupEndpointPath.h"
 
 namespace {

@@ -25,8 +25,11 @@
 #include "discovery/HostLookup.h"
 #include "discovery/Network.h"
 #include "discovery/OwnAddress.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "platform/KeyStates.h"
 #include "platform/Text.h"
+#include "platform/testing/FakeWindowTimers.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -35,12 +38,12 @@
 #include "presentation/ScreenPainter.h"
 #include "presentation/ViewGeometry.h"
 #include "store/Settings.h"
-#include "unit/discovery/DeskTableFakes.h"
 #include "unit/presentation/AppCoreFakes.h"
 
 namespace deskwand::netns {
 
 using namespace std::chrono_literals;
+using testing::Ip;
 
 class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
  public:
@@ -137,12 +140,6 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   };
   std::vector<DialogRun> dialogRuns;
 
-  static uint32_t Ip(const std::string& text) {
-    uint32_t a = 0;
-    TextToIp(text, a);
-    return a;
-  }
-
   // Objects in the order the program builds them.
   testing::QueueMessageTarget main;
   testing::ScriptedPrompter prompter;
@@ -153,7 +150,7 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   DeviceFacts facts = DeviceFacts::ForScale(1);
   Settings settings;
   KeyStates keys;
-  testing::ManualTimers timers;
+  testing::FakeWindowTimers timers;
   testing::RecordingInputPanel inputPanel;
   HeardMailbox heard;
   HeartbeatService heartbeat{main, prompter, network.ownInfo, network.networkStop, heard};

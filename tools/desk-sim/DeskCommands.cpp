@@ -219,9 +219,9 @@ CommandResult RunOn(const std::string& verb, std::istringstream& in,
       std::istringstream list(word);
       std::string one;
       while (std::getline(list, one, ',')) {
-        uint32_t ip = 0;
-        if (!TextToIp(one, ip)) return Fail("usage: chatto ADDRESS[,ADDRESS...] TEXT");
-        recipients.push_back(ip);
+        const std::optional<uint32_t> ip = ParseIpv4(one);
+        if (!ip) return Fail("usage: chatto ADDRESS[,ADDRESS...] TEXT");
+        recipients.push_back(*ip);
       }
       if (recipients.empty()) return Fail("usage: chatto ADDRESS[,ADDRESS...] TEXT");
     }

@@ -19,7 +19,9 @@ SimulatedDesk::~SimulatedDesk() {
 
 bool SimulatedDesk::start(std::string* error) {
   if (desk_.running) return failStart("already started", error);
-  if (!TextToIp(desk_.address, desk_.addressNet)) return failStart("not an IPv4 address", error);
+  const std::optional<uint32_t> address = ParseIpv4(desk_.address);
+  if (!address) return failStart("not an IPv4 address", error);
+  desk_.addressNet = *address;
   std::string why;
   if (!control_.open(why) || !send_.open(why) || !receive_.open(why) ||
       !multicast_.open(desk_.addressNet, why) || !chat_.open(why))

@@ -19,6 +19,7 @@
 #include "DemoDesk.h"
 #include "DeskCommands.h"
 #include "SimulatedDesk.h"
+#include "deskwand/Version.h"
 #include "platform/Text.h"
 
 namespace deskwand::desksim {
@@ -161,12 +162,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       error = "--desks needs exactly one --address";
       return false;
     }
-    uint32_t first = 0;
-    if (!TextToIp(o.addresses[0], first)) {
+    const std::optional<uint32_t> first = ParseIpv4(o.addresses[0]);
+    if (!first) {
       error = o.addresses[0] + " is not an IPv4 address";
       return false;
     }
-    const uint32_t host = ntohl(first);
+    const uint32_t host = ntohl(*first);
     for (int k = 1; k < o.desks; ++k)
       o.addresses.push_back(IpToText(htonl(host + static_cast<uint32_t>(k))));
   }

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
 #include "platform/Text.h"
 #include "app/ListCommand.h"
 #include "app/qt/CHandheldApp.h"
 
 namespace {
-
-bool ParseAddress(const QString& text, uint32_t& out) {
-  return deskwand::TextToIp(text.toStdString(), out);
-}
 
 // The largest face scale that fits the primary screen: all of it in full
 // screen, else the part that panels leave, less room for a window's frame.
@@ -83,20 +80,18 @@ int main(int argc, char** argv) {
 
   deskwand::AppOptions options;
   if (parser.isSet(address)) {
-    uint32_t a = 0;
-    if (!ParseAddress(parser.value(address), a)) {
+    options.address = deskwand::ParseIpv4(parser.value(address).toStdString());
+    if (!options.address) {
       std::fprintf(stderr, "deskwand: --address needs an IPv4 address\n");
       return 2;
     }
-    options.address = a;
   }
   if (parser.isSet(connect)) {
-    uint32_t a = 0;
-    if (!ParseAddress(parser.value(connect), a)) {
+    options.connectTo = deskwand::ParseIpv4(parser.value(connect).toStdString());
+    if (!options.connectTo) {
       std::fprintf(stderr, "deskwand: --connect needs an IPv4 address\n");
       return 2;
     }
-    options.connectTo = a;
   }
   options.fullscreen = parser.isSet(fullscreen);
   const QString scaleText = parser.value(scale);

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/testing/MainFace.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/CNetworkWaitDlg.h"
@@ -18,11 +19,7 @@
 namespace deskwand {
 namespace {
 
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
+using testing::Ip;
 
 QPushButton* Abort(QWidget* dialog) {
   return dialog->findChild<QPushButton*>(QStringLiteral("abort"));

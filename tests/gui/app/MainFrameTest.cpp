@@ -47,6 +47,7 @@
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/testing/SpinUntil.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "store/RecentAddresses.h"
@@ -56,15 +57,9 @@ namespace deskwand {
 namespace {
 
 using testing::FakeClock;
+using testing::Ip;
 using testing::RecordingSounds;
 using testing::ScriptedPrompter;
-
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
-
 using testing::SpinUntil;
 
 class AppTest : public ::testing::Test {

@@ -4,10 +4,11 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
-#include <set>
 
 #include "chat/qt/CChatDlg.h"
 #include "app/ChatWindowCorePorts.h"
+#include "desk/testing/FakeDeskConnection.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 
@@ -15,21 +16,6 @@ using namespace deskwand;
 using namespace deskwand::testing;
 
 namespace {
-
-class RecordingTimers final : public WindowTimers {
- public:
-  uint32_t set(uint32_t id, uint32_t) override {
-    running.insert(id);
-    return id;
-  }
-  void kill(uint32_t id) override {
-    running.erase(id);
-    killed.push_back(id);
-  }
-  bool isRunning(uint32_t id) const override { return running.count(id) != 0; }
-  std::set<uint32_t> running;
-  std::vector<uint32_t> killed;
-};
 
 class TitleView final : public MainFrameView {
  public:
@@ -56,7 +42,7 @@ class TitleView final : public MainFrameView {
   std::string title = "!!! new message !!!";
 };
 
-class NoDesk final : public DeskLink, public DeskConnectionControl {
+class NoDesk final : public DeskLink {
  public:
   explicit NoDesk(Prompter& prompter) : prompter_(prompter) {}
   bool IsConnected(bool showMessage) override {
@@ -72,9 +58,6 @@ class NoDesk final : public DeskLink, public DeskConnectionControl {
   void DisconnectCommand() override {}
   std::string userName() override { return {}; }
   std::mutex& connectionLock() override { return lock_; }
-  bool isReceiving() const override { return false; }
-  std::optional<uint32_t> connectedDesk() override { return std::nullopt; }
-  void Connect(uint32_t, bool) override {}
 
  private:
   Prompter& prompter_;
@@ -86,10 +69,11 @@ struct ChatDlgWiring : ::testing::Test {
   RecordingSounds sounds;
   Settings settings;
   ChatState chat;
-  RecordingTimers timers;
+  FakeWindowTimers timers;
   TitleView view;
   NoDesk desk{prompter};
-  ChatTransport transport{ChatContext{chat, desk, timers, sounds, settings}, ChatSender{},
+  FakeDeskConnection connection;  // no desk
+  ChatTransport transport{ChatContext{chat, connection, timers, sounds, settings}, ChatSender{},
                           prompter};
   ChatWindowCorePorts ports{chat, transport, desk, timers, view};
   ChatDraft draft;
@@ -100,7 +84,7 @@ TEST_F(ChatDlgWiring, OpeningStopsTheRepeatSignalAndRestoresTheCaption) {
   timers.set(ChatState::kRepeatTimerId, ChatState::kRepeatPeriodMs);
   CChatDlg dialog(ports, draft, nullptr);
   EXPECT_EQ(chat.repeatTimer, 0u);
-  EXPECT_EQ(timers.killed, std::vector<uint32_t>{ChatState::kRepeatTimerId});
+  EXPECT_EQ(timers.killed(), std::vector<uint32_t>{ChatState::kRepeatTimerId});
   EXPECT_EQ(view.title, "Deskwand");
 }
 

@@ -28,6 +28,7 @@
 #include "platform/qt/ScreenAwake.h"
 #include "platform/qt/testing/SpinUntil.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 
@@ -261,11 +262,7 @@ TEST_F(ScreenAwakeTest, WithoutServiceOrBusNothingHappensAndNothingShows) {
   QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
+using testing::Ip;
 
 // The program's own wiring: the main window over the real connection and a
 // simulated desk, the screen saver service on the session bus.

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <thread>
 
-#include "../../unit/chat/ChatTestSupport.h"
 #include "../discovery/LoopbackStation.h"
 #include "chat/ChatTransport.h"
+#include "desk/testing/FakeDeskConnection.h"
+#include "platform/testing/FakeWindowTimers.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -30,7 +32,7 @@ constexpr const char* kDesk = "127.0.4.2";
 // One handheld: its own state and transport, connected to kDesk.
 struct Handheld {
   explicit Handheld(const char* address, GroupEndpoint endpoint = ChatEndpoint()) {
-    desk.desk = Ip(kDesk);
+    desk.SetConnected(Ip(kDesk));
     DeskInfo own;
     own.ipText = address;
     own.hostName = std::string("HAND-") + address;
@@ -56,8 +58,8 @@ struct Handheld {
   }
 
   ChatState state;
-  testing::FakeDeskLink desk;
-  testing::RecordingTimers timers;
+  testing::FakeDeskConnection desk;
+  testing::FakeWindowTimers timers;
   testing::RecordingSounds sounds;
   testing::ScriptedPrompter prompter;
   Settings settings;

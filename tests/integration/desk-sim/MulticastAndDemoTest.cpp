@@ -6,7 +6,7 @@
 #include "TestClient.h"
 #include "desk-sim/DemoDesk.h"
 #include "desk-sim/SimulatedDesk.h"
-#include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand::desksim {
 namespace {
@@ -68,8 +68,7 @@ TEST(DeskChatTest, RecordsChatForItselfOrEverybodyAndSendsItsOwn) {
   ASSERT_TRUE(other.start());
   TestSocket group = testing::JoinGroup(kChatGroup, kChatPort);
 
-  uint32_t deskIp = desk.addressNet(), elsewhere = 0;
-  TextToIp("127.0.2.33", elsewhere);
+  uint32_t deskIp = desk.addressNet(), elsewhere = deskwand::testing::Ip("127.0.2.33");
   ASSERT_TRUE(other.sendChat("not for you", {elsewhere}));
   ASSERT_TRUE(other.sendChat("for you", {elsewhere, deskIp}));
   ASSERT_TRUE(other.sendChat("everybody"));

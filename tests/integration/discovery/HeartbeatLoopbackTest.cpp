@@ -12,12 +12,12 @@
 #include "discovery/DeskTitle.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/OwnAddress.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "integration/discovery/LoopbackStation.h"
 #include "integration/discovery/MulticastDesk.h"
 #include "platform/ErrorBoxes.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/ScriptedPrompter.h"
-#include "unit/discovery/DeskTableFakes.h"
 #include "unit/discovery/TestDesks.h"
 
 namespace deskwand {

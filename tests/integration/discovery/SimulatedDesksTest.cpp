@@ -10,11 +10,11 @@
 #include "discovery/DeskTable.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/OwnAddress.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
-#include "unit/discovery/DeskTableFakes.h"
 #include "unit/discovery/TestDesks.h"
 
 namespace deskwand {

@@ -27,6 +27,7 @@
 #include "discovery/Heartbeat.h"
 #include "integration/discovery/MulticastDesk.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand {
 namespace {
@@ -36,11 +37,7 @@ using namespace std::chrono_literals;
 constexpr const char* kOwnAddress = "127.0.14.1";
 constexpr const char* kOurs = "127.0.14.";
 
-uint32_t Ip(const std::string& text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
+using testing::Ip;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path);

@@ -14,17 +14,14 @@
 #include "desk/DeskProtocol.h"
 #include "discovery/DeskSurvey.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand {
 namespace {
 
 using namespace std::chrono_literals;
 
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
+using testing::Ip;
 
 sockaddr_in ControlPortOf(const char* address) {
   sockaddr_in to{};

@@ -6,6 +6,7 @@
 #include "app/KeyPreTranslator.h"
 #include "app/KeyRouter.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -37,7 +38,7 @@ struct KeyFixture : ::testing::Test {
   QueueMessageTarget target{[](const WindowMessage&) { return int64_t{0}; }};
   ScriptedPrompter prompter;
   KeyStates keys;
-  ManualTimers timers;
+  FakeWindowTimers timers;
   RecordingInputPanel panel;
   KeyPreTranslator translator{desk,   settings, screenShown, loggedIn, clock,
                               sounds, target,   prompter,    keys};

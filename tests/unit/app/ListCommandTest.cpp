@@ -8,17 +8,14 @@
 
 #include "app/ListCommand.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand {
 namespace {
 
 using Args = std::vector<std::string>;
 
-uint32_t Ip(const char* text) {
-  uint32_t a = 0;
-  TextToIp(text, a);
-  return a;
-}
+using testing::Ip;
 
 TEST(ListCommand, AcceptsItsOwnOptionsInEitherForm) {
   struct Case {

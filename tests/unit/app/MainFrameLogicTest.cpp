@@ -13,6 +13,7 @@
 #include "presentation/ScreenPainter.h"
 #include "discovery/HeartbeatService.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
@@ -141,7 +142,7 @@ struct MainFrameFixture : ::testing::Test {
   std::atomic<uint32_t> terminating{0};
   FakeClock clock;
   RecordingSounds sounds;
-  ManualTimers timers;
+  FakeWindowTimers timers;
   KeyStates keys;
   RecordingInputPanel panel;
   ScriptedPrompter prompter;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ChatTestSupport.h"
 #include "chat/ChatDatagram.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand {
 namespace {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ChatTestSupport.h"
 #include "chat/ChatInbox.h"
+#include "desk/testing/FakeDeskConnection.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
+#include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 
@@ -66,7 +68,7 @@ TEST(ChatRules, HeaderLine) {
 
 class ChatInboxTest : public ::testing::Test {
  protected:
-  ChatInboxTest() { desk_.desk = Ip(kDesk); }
+  ChatInboxTest() { desk_.SetConnected(Ip(kDesk)); }
 
   // One message a second unless a test says otherwise, so each may sound.
   ChatVerdict Receive(const ChatDatagram& d, uint32_t afterMs = 1000) {
@@ -76,8 +78,8 @@ class ChatInboxTest : public ::testing::Test {
   ChatDatagram FromDesk(std::string text = "msg") { return From(kDesk, 1, -1, {}, text); }
 
   ChatState state_;
-  testing::FakeDeskLink desk_;
-  testing::RecordingTimers timers_;
+  testing::FakeDeskConnection desk_;
+  testing::FakeWindowTimers timers_;
   testing::RecordingSounds sounds_;
   Settings settings_;
   testing::FakeClock clock_{50};
@@ -190,7 +192,7 @@ TEST_F(ChatInboxTest, SignalFollowsChatSignalBits) {
   };
   for (const Case& c : {Case{0, 0, 0}, Case{2, 0, 0}, Case{1, 1, 0}, Case{3, 1, 1}}) {
     ChatState state;
-    testing::RecordingTimers timers;
+    testing::FakeWindowTimers timers;
     testing::RecordingSounds sounds;
     Settings settings;
     settings.chatSignal = c.chatSignal;

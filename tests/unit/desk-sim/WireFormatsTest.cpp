@@ -1,21 +1,17 @@
 // Byte layouts of what the simulated desk sends and reads: desk commands,
 // handheld messages, heartbeat and chat datagrams, JSON event lines.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include "desk-sim/DeskWire.h"
 #include "desk-sim/StationDatagrams.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand::desksim {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t Ip(const char* text) {
-  in_addr a{};
-  inet_pton(AF_INET, text, &a);
-  return a.s_addr;
-}
+using deskwand::testing::Ip;
 
 Bytes Slice(const Bytes& b, size_t offset, size_t n) {
   return Bytes(b.begin() + offset, b.begin() + offset + n);

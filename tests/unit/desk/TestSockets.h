@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand::testing {
-
-inline uint32_t Ip(const char* dotted) {
-  uint32_t address = 0;
-  TextToIp(dotted, address);
-  return address;
-}
 
 // A listening TCP socket on address:port; closed on destruction.
 class Listener {

@@ -4,7 +4,7 @@
 #include "discovery/DeskTable.h"
 #include "discovery/DeskTitle.h"
 #include "discovery/TableTime.h"
-#include "unit/discovery/DeskTableFakes.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "unit/discovery/TestDesks.h"
 
 namespace deskwand {

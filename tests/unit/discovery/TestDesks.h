@@ -7,14 +7,9 @@
 #include "discovery/DeskInfo.h"
 #include "discovery/Heartbeat.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 
 namespace deskwand::testing {
-
-inline uint32_t Ip(const std::string& text) {
-  uint32_t address = 0;
-  TextToIp(text, address);
-  return address;
-}
 
 // An accepted desk: type 1, version 3830, protocol 5500, present.
 inline DeskInfo TestDesk(const std::string& address, const std::string& hostName = "STAGE") {

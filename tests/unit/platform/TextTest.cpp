@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "platform/ErrorBoxes.h"
 #include "platform/Text.h"
 
@@ -25,11 +28,47 @@ TEST(Text, Utf16RoundTrip) {
   EXPECT_EQ(Utf8ToUtf16("\xff"), u"\uFFFD");
 }
 
-TEST(Text, IpAddresses) {
-  uint32_t a = 0;
-  ASSERT_TRUE(TextToIp("192.168.0.7", a));
-  EXPECT_EQ(IpToText(a), "192.168.0.7");
-  EXPECT_FALSE(TextToIp("192.168.0", a));
+TEST(Text, Ipv4ParsesOnlyFourPlainDecimalParts) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> parsed;  // as IpToText gives it back; none: refused
+  };
+  const Case cases[] = {
+      {"192.168.0.7", "192.168.0.7"},
+      {"0.0.0.0", "0.0.0.0"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"127.0.14.1", "127.0.14.1"},
+      {"10.0.0.010", std::nullopt},  // leading zeros: octal to some parsers, so refused
+      {"01.2.3.4", std::nullopt},
+      {"1.2.3.00", std::nullopt},
+      {"256.0.0.1", std::nullopt},
+      {"1.2.3.256", std::nullopt},
+      {"1.2.3.99999999999", std::nullopt},  // no wrap-around
+      {"1.2.3", std::nullopt},
+      {"1", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},
+      {"1..3.4", std::nullopt},
+      {".1.2.3", std::nullopt},
+      {"1.2.3.", std::nullopt},
+      {" 1.2.3.4", std::nullopt},
+      {"1.2.3.4 ", std::nullopt},
+      {"1.2. 3.4", std::nullopt},
+      {"", std::nullopt},
+      {"...", std::nullopt},
+      {"+1.2.3.4", std::nullopt},
+      {"0x7f.0.0.1", std::nullopt},
+      {"a.b.c.d", std::nullopt},
+      {std::string_view("1.2.3.4\0", 8), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<uint32_t> address = ParseIpv4(c.text);
+    ASSERT_EQ(address.has_value(), c.parsed.has_value()) << "'" << c.text << "'";
+    if (address) EXPECT_EQ(IpToText(*address), *c.parsed);
+  }
+  // Network order: the first part is the first byte in memory.
+  const uint32_t address = ParseIpv4("192.168.0.7").value();
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[0], 192);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(&address)[3], 7);
 }
 
 TEST(ErrorBoxes, FormatsCodeInHexAndDecimal) {

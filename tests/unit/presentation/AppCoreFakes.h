@@ -1,7 +1,6 @@
 #pragma once
-// Recording stand-ins for the desk connection, window timers and input panel.
+// Recording stand-ins for the desk connection and the input panel.
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "desk/DeskLink.h"
 #include "platform/InputPanel.h"
-#include "platform/WindowTimers.h"
 
 namespace deskwand::testing {
 
@@ -78,19 +76,6 @@ class RecordingDeskLink final : public DeskLink {
   void Record(SentMessage message) {
     if (connected) sent.push_back(std::move(message));
   }
-};
-
-class ManualTimers final : public WindowTimers {
- public:
-  std::map<uint32_t, uint32_t> running;  // id -> period
-  int starts = 0;
-  uint32_t set(uint32_t id, uint32_t periodMs) override {
-    running[id] = periodMs;
-    ++starts;
-    return id;
-  }
-  void kill(uint32_t id) override { running.erase(id); }
-  bool isRunning(uint32_t id) const override { return running.count(id) != 0; }
 };
 
 class RecordingInputPanel final : public InputPanel {

@@ -2,6 +2,7 @@
 
 #include "AppCoreFakes.h"
 #include "platform/testing/FakeClock.h"
+#include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/RecordingSounds.h"
 #include "presentation/InputForwarder.h"
 
@@ -16,7 +17,7 @@ struct InputFixture : ::testing::Test {
   std::atomic<uint32_t> loggedIn{0};
   FakeClock clock{1000};
   RecordingSounds sounds;
-  ManualTimers timers;
+  FakeWindowTimers timers;
   KeyStates keys;
   RecordingInputPanel panel;
   InputForwarder input{desk, settings, loggedIn, clock, sounds, timers, keys, panel};
@@ -45,7 +46,7 @@ struct InputFixture : ::testing::Test {
 
 TEST_F(InputFixture, TapSendsDownAndUpAtItsPosition) {
   input.PenDown(10, 20);
-  EXPECT_EQ(timers.running.at(kHoldTimerId), 400u);
+  EXPECT_EQ(timers.period(kHoldTimerId), 400u);
   clock.advance(50);
   input.PenUp(10, 20);
   EXPECT_EQ(desk.sent, (std::vector<SentMessage>{Pen(10, 20, 2), Pen(10, 20, 4)}));
@@ -81,7 +82,7 @@ TEST_F(InputFixture, DoubleTapNeitherRestartsTheMeasureNorTheTimer) {
   input.PenUp(1, 2);  // 300 ms after the first touch
   EXPECT_EQ(desk.sent,
             (std::vector<SentMessage>{Pen(1, 2, 2), Pen(1, 2, 4), Pen(1, 2, 2), Pen(1, 2, 4)}));
-  EXPECT_EQ(timers.starts, 1);
+  EXPECT_EQ(timers.started().size(), 1u);
 
   input.PenDown(1, 2);
   clock.advance(100);

@@ -1,21 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "StoreTestSupport.h"
 #include "platform/Text.h"
+#include "platform/testing/IpAddress.h"
 #include "store/RecentAddresses.h"
 #include "store/SettingsStore.h"
-#include "StoreTestSupport.h"
 
 namespace deskwand {
 namespace {
 
 using ::testing::ElementsAre;
 
-uint32_t Ip(const char* text) {
-  uint32_t address = 0;
-  TextToIp(text, address);
-  return address;
-}
+using testing::Ip;
 
 std::vector<std::string> Texts(const std::vector<uint32_t>& addresses) {
   std::vector<std::string> out;

@@ -1,13 +1,14 @@
 #pragma once
-// Stand-ins for the desks list, the desk connection and the lost-connection
-// dialog, recording what the desk table asks of them; its questions go to a
-// scripted prompter. What the table answers is logged as the main window
-// would show it.
+// Stand-ins for the desks list and the lost-connection dialog, recording what
+// the desk table asks of them in one log with the connection's
+// (FakeDeskConnection); its questions go to a scripted prompter. What the
+// table answers is logged as the main window would show it.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "desk/testing/FakeDeskConnection.h"
 #include "discovery/DeskTable.h"
 #include "discovery/HeardMailbox.h"
 #include "platform/Text.h"
@@ -37,31 +38,6 @@ struct FakeList : DesksListView {
 
 struct CallLog {
   std::vector<std::string> calls;
-};
-
-struct FakeConnection : DeskConnectionControl {
-  explicit FakeConnection(CallLog& log) : log(log) {}
-  CallLog& log;
-  std::optional<uint32_t> connected;
-  std::function<void(uint32_t)> onConnect;  // what the real Connect would report back
-  std::optional<uint32_t> connectedDesk() override { return connected; }
-  bool isReceiving() const override { return connected.has_value(); }
-  bool failedDelivery = false;
-  bool deliveryFailed() override { return failedDelivery; }
-  void Connect(uint32_t address, bool quiet) override {
-    log.calls.push_back("connect " + IpToText(address) + (quiet ? " quiet" : ""));
-    connected = address;
-    if (onConnect) onConnect(address);
-  }
-  void Disconnect() override {
-    log.calls.push_back("disconnect");
-    connected.reset();
-  }
-  bool held = false;
-  void HoldInput(bool hold) override {
-    log.calls.push_back(hold ? "hold input" : "release input");
-    held = hold;
-  }
 };
 
 // The dialog "runs" by calling whileOpen (the nested message loop); it ends
@@ -109,7 +85,7 @@ struct DeskTableRig {
   FakeClock clock{1000};
   CallLog log;
   FakeList list;
-  FakeConnection connection{log};
+  FakeDeskConnection connection{&log.calls};
   FakeDialogs dialogs{log};
   ScriptedPrompter prompter;
   std::atomic<bool> rejoinInProgress{false};
