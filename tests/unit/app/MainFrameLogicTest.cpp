@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../discovery/DeskTableFakes.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "../discovery/TestDesks.h"
 #include "../presentation/AppCoreFakes.h"
 #include "../store/StoreTestSupport.h"
@@ -128,7 +128,7 @@ struct MainFrameFixture : ::testing::Test {
   RecordingServices services{journal};
   RecordingDeskLink desk;
   CallLog links;  // connects and disconnects from the desks list and its table
-  FakeConnection connection{links};
+  FakeDeskConnection connection{&links.calls};
   JournalList list{journal};
   HeardMailbox heard;
   std::atomic<bool> rejoinInProgress{false};
@@ -519,7 +519,7 @@ TEST_F(MainFrameFixture, TapOnTheDesksListConnectsOrOffersItsMenu) {
   Hear(TestDesk("127.0.3.5"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    connection.connected = Ip("127.0.3.4");
+    connection.SetConnected(Ip("127.0.3.4"));
     journal.clear();
     links.calls.clear();
     const int repaints = list.repainted;
@@ -583,7 +583,7 @@ TEST_F(MainFrameFixture, DeskToConnectIsTappedOnceListed) {
 // end switches faces, or shows the desk that is back.
 TEST_F(MainFrameFixture, LossesTheTableFindsReachTheFaces) {
   Hear(TestDesk("127.0.3.4"));
-  connection.connected = Ip("127.0.3.4");
+  connection.SetConnected(Ip("127.0.3.4"));
   screenShown = 1;
   view.listVisible = false;
   Hear(WithState(TestDesk("127.0.3.4"), kStateLeaving0));
@@ -599,7 +599,7 @@ TEST_F(MainFrameFixture, LossesTheTableFindsReachTheFaces) {
                        Case{LostConnectionDialogs::kDeskBack, false}}) {
     SCOPED_TRACE(c.result);
     Hear(TestDesk("127.0.3.4"));
-    connection.connected = Ip("127.0.3.4");
+    connection.SetConnected(Ip("127.0.3.4"));
     screenShown = 1;
     view.listVisible = false;
     std::optional<uint32_t> waitedFor;
