@@ -3,13 +3,13 @@
 // store, the desk connection, the chat state, the own-address look-up, the
 // key pre-translation and the main window. The application object makes one
 // per opening of the settings sheet. UI thread.
-#include "chat/ChatState.h"
-#include "discovery/HostLookup.h"
-#include "settings/SettingsPorts.h"
 #include "app/KeyPreTranslator.h"
 #include "app/MainFrameLogic.h"
-#include "store/RegistryStore.h"
+#include "chat/ChatState.h"
+#include "discovery/HostLookup.h"
 #include "platform/WindowTimers.h"
+#include "settings/SettingsPorts.h"
+#include "store/RegistryStore.h"
 
 namespace deskwand {
 

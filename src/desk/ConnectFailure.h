@@ -17,8 +17,8 @@ struct ConnectFailure {
   uint32_t desk = 0;  // network order
   uint16_t port = 0;
   Kind kind = Kind::Unreachable;
-  int error = 0;       // errno of the connect, for Unreachable
-  std::string reply;   // Declined: the desk's own words (8-bit)
+  int error = 0;      // errno of the connect, for Unreachable
+  std::string reply;  // Declined: the desk's own words (8-bit)
 };
 
 // The kind of failure that a connect's errno means.

@@ -50,8 +50,9 @@ bool NoDeskReason::update() {
   } else if (listed_ > 0) {
     // Desks are listed: nothing to explain.
   } else if (counts_.sent >= kOwnHeartbeatsAwaited && counts_.ownHeard == 0) {
-    line = "This remote's own heartbeat is not heard back: multicast does not loop on this "
-           "interface.";
+    line =
+        "This remote's own heartbeat is not heard back: multicast does not loop on this "
+        "interface.";
   } else if (silentMs >= kSilenceLimitMs) {
     const std::string seconds = std::to_string(silentMs / 1000);
     line = counts_.othersHeard > counts_.desksHeard

@@ -12,7 +12,7 @@
 namespace deskwand {
 
 class ByteReader {
-public:
+ public:
   explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
   bool ok() const { return ok_; }
@@ -41,7 +41,7 @@ public:
     return std::string(start, strnlen(start, width));
   }
 
-private:
+ private:
   bool need(size_t n) {
     if (!ok_ || n > remaining()) {
       ok_ = false;
@@ -63,7 +63,7 @@ private:
 };
 
 class ByteWriter {
-public:
+ public:
   ByteWriter& u8(uint8_t v) { return put(v, 1); }
   ByteWriter& u16(uint16_t v) { return put(v, 2); }
   ByteWriter& u32(uint32_t v) { return put(v, 4); }
@@ -87,7 +87,7 @@ public:
   const std::vector<uint8_t>& data() const { return out_; }
   std::vector<uint8_t> take() { return std::move(out_); }
 
-private:
+ private:
   ByteWriter& put(uint64_t v, size_t n) {
     for (size_t i = 0; i < n; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return *this;

@@ -27,8 +27,7 @@ enum class WayOut {
 // Whether the dialog raises the input panel again when it ends, if it was
 // raised when the dialog was made (every dialog lowers it when it starts).
 constexpr bool RaisesInputPanelAgain(Dialog dialog) {
-  return dialog == Dialog::Chat || dialog == Dialog::SettingsSheet ||
-         dialog == Dialog::HelpSheet;
+  return dialog == Dialog::Chat || dialog == Dialog::SettingsSheet || dialog == Dialog::HelpSheet;
 }
 
 constexpr WayOut WayOutOf(Dialog dialog) {

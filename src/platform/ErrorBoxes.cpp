@@ -13,8 +13,8 @@ std::string FormatErrorText(const std::string& text8, int32_t code) {
 }
 
 void ShowError(Prompter& prompter, const std::string& text8, int32_t code) {
-  prompter.ask({FormatErrorText(text8, code), "Error", Buttons::Ok, Icon::Stop,
-                prompter.errorBoxOwner()});
+  prompter.ask(
+      {FormatErrorText(text8, code), "Error", Buttons::Ok, Icon::Stop, prompter.errorBoxOwner()});
 }
 
 void ShowErrorText(Prompter& prompter, const std::string& text8) {

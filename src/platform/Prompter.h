@@ -24,7 +24,7 @@ struct Prompt {
 // Modal message boxes. May be called from any thread; the box runs on the UI
 // thread and the caller waits for the answer.
 class Prompter {
-public:
+ public:
   virtual ~Prompter() = default;
   virtual Answer ask(const Prompt& prompt) = 0;
   // The owner for boxes shown while running: the foreground window of the

@@ -6,7 +6,7 @@ namespace deskwand {
 enum class Sound { Exclamation, Question, DefaultBeep, Asterisk };
 
 class Sounds {
-public:
+ public:
   virtual ~Sounds() = default;
   // Plays without waiting for the sound to end. Any thread.
   virtual void play(Sound sound) = 0;

@@ -36,8 +36,8 @@ int WriteRecentAddresses(RegistryStore& store, const std::vector<uint32_t>& rece
     text += IpToText(address);
   }
   // Created with the settings key when this is the first value written.
-  return store.CreateKeyAndSetValue(kSettingsRoot, kSettingsKey, "REG_DWORD",
-                                    kRecentAddressesValue, RegSzValue(Utf8ToUtf16(text)))
+  return store.CreateKeyAndSetValue(kSettingsRoot, kSettingsKey, "REG_DWORD", kRecentAddressesValue,
+                                    RegSzValue(Utf8ToUtf16(text)))
              ? 0
              : -1;
 }

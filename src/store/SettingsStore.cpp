@@ -11,7 +11,6 @@
 namespace deskwand {
 namespace {
 
-
 // The two groups of reads, each in its fixed order.
 constexpr Setting kMainWindowReads[] = {Setting::swBtnHold, Setting::hwBtnHold, Setting::chatSignal,
                                         Setting::use_shortcuts, Setting::enable_use_sc};

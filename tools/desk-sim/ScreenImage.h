@@ -40,7 +40,9 @@ class ScreenImage {
     return static_cast<uint16_t>(((c & 0x7C00) << 1) | ((c & 0x03E0) << 1) | (c & 0x001F));
   }
 
-  uint16_t at(int x, int y) const { return pixels_[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]; }
+  uint16_t at(int x, int y) const {
+    return pixels_[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+  }
   void set(int x, int y, uint16_t rgb555) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
       pixels_[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = rgb555 & 0x7FFF;

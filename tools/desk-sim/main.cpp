@@ -2,11 +2,11 @@
 // demo, for tests and for checking a network before the show.
 #include <arpa/inet.h>
 #include <poll.h>
-#include <csignal>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -14,10 +14,6 @@
 #include "app/qt/DeskScreenView.h"
 #include "chat/qt/CChatDlg.h"
 #include "desk/ClientConnection.h"
-#include "presentation/FrameBuffer.h"
-#include "presentation/InputForwarder.h"
-#include "presentation/ScreenPainter.h"
-#include "presentation/ViewGeometry.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "platform/qt/FaceLayout.h"
@@ -27,6 +23,10 @@
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "platform/qt/ScreenAwake.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/InputForwarder.h"
+#include "presentation/ScreenPainter.h"
+#include "presentation/ViewGeometry.h"
 #include "resources/main/Images.h"
 #include "settings/qt/CMainHelpSheet.h"
 #include "settings/qt/CSettingsSheet.h"
@@ -353,7 +353,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   // the foreground as a focus change does.
   if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && watched != this &&
       watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-    QMetaObject::invokeMethod(this, [this] { UpdateForeground(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateForeground(); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -58,16 +58,16 @@ struct LearningState;
 // What the main window works with, built once by the application object;
 // everything outlives the window.
 struct MainFrameDeps {
-  int scale;             // the face scale of the run: 1, or 2 in high-resolution mode
+  int scale;  // the face scale of the run: 1, or 2 in high-resolution mode
   Prompter& prompter;
-  QtPrompter* boxes;     // the Qt message boxes when they are the prompter, else nullptr
+  QtPrompter* boxes;  // the Qt message boxes when they are the prompter, else nullptr
   Sounds& sounds;
   Clock& clock;
   Settings& settings;
   DeviceFacts& facts;
-  QtMessageTarget& target;  // the window's mailbox (attached at creation)
-  QtWindowTimers& timers;   // the window's timers (the chat receiver starts kRepeatTimerId)
-  QtInputPanel& inputPanel; // the program's one input panel
+  QtMessageTarget& target;   // the window's mailbox (attached at creation)
+  QtWindowTimers& timers;    // the window's timers (the chat receiver starts kRepeatTimerId)
+  QtInputPanel& inputPanel;  // the program's one input panel
   ClientConnection& connection;
   KeyStates& keys;
   MainFrameServices& services;

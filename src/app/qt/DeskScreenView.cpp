@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QTouchEvent>
 
+#include "platform/FaceGeometry.h"
 #include "presentation/FrameBuffer.h"
 #include "presentation/InputForwarder.h"
 #include "presentation/ScreenPainter.h"
-#include "platform/FaceGeometry.h"
 
 namespace deskwand {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ListCommand.h"
+#include "app/qt/CHandheldApp.h"
 #include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
 #include "platform/Text.h"
-#include "app/ListCommand.h"
-#include "app/qt/CHandheldApp.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ namespace {
 int AutoScale(bool fullscreen) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return 1;
-  if (fullscreen) return deskwand::LargestFittingScale(screen->size().width(), screen->size().height());
+  if (fullscreen)
+    return deskwand::LargestFittingScale(screen->size().width(), screen->size().height());
   constexpr int kWindowFrame = 40;
   const QRect free = screen->availableGeometry();
   return deskwand::LargestFittingScale(free.width() - kWindowFrame, free.height() - kWindowFrame);

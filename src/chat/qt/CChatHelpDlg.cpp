@@ -28,7 +28,8 @@ void Row(QWidget* body, int iconId, const char* text, int top, int s) {
 
 }  // namespace
 
-CChatHelpDlg::CChatHelpDlg(QWidget* parent) : FullFaceDialog(Dialog::ChatHelp, QStringLiteral("Chat Help"), parent) {
+CChatHelpDlg::CChatHelpDlg(QWidget* parent)
+    : FullFaceDialog(Dialog::ChatHelp, QStringLiteral("Chat Help"), parent) {
   const int s = scale();
   QFont font = QApplication::font();
   font.setPixelSize(11 * s);  // the small dialog font of the handheld

@@ -52,7 +52,8 @@ void CConnectAddressDlg::onIdOk() {
   const QString typed = box_->currentText();
   address_ = ParseDeskAddress(typed.toStdString());
   if (!address_) {
-    problem_->setText(QStringLiteral("\"%1\" is not the IPv4 address of a desk.").arg(typed.trimmed()));
+    problem_->setText(
+        QStringLiteral("\"%1\" is not the IPv4 address of a desk.").arg(typed.trimmed()));
     box_->setFocus();
     return;
   }

@@ -7,7 +7,7 @@ namespace deskwand {
 namespace {
 
 class SteadyClock final : public Clock {
-public:
+ public:
   uint32_t tickCount() override {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());

@@ -1,13 +1,12 @@
 #include "platform/qt/FaceLayout.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/qt/MenuBar.h"
 
@@ -64,7 +63,9 @@ QString NavigationBar::title() const {
 FaceLayout::FaceLayout(QWidget* face, const QString& title, int scale, QtInputPanel* inputPanel)
     : QObject(face),
       face_(face),
-      scale_(scale == 2 ? 2 : scale == 1 ? 1 : ScaleOf(face->parentWidget())),
+      scale_(scale == 2   ? 2
+             : scale == 1 ? 1
+                          : ScaleOf(face->parentWidget())),
       panel_(inputPanel ? inputPanel : InputPanelOf(face->parentWidget())) {
   setObjectName(kLayoutName);
   face_->setFixedSize(kFaceWidth * scale_, kFaceHeight * scale_);

@@ -8,7 +8,7 @@ namespace deskwand::testing {
 
 // Records every sound played, in order. Thread-safe.
 class RecordingSounds final : public Sounds {
-public:
+ public:
   void play(Sound sound) override {
     std::lock_guard lock(mutex_);
     played_.push_back(sound);
@@ -18,7 +18,7 @@ public:
     return played_;
   }
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<Sound> played_;
 };

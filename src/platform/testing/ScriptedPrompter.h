@@ -13,7 +13,7 @@ namespace deskwand::testing {
 // Answers message boxes from a script and keeps a transcript. With the script
 // empty it answers Ok (Yes for Yes/No boxes). Thread-safe.
 class ScriptedPrompter final : public Prompter {
-public:
+ public:
   // Queues the answers of the next boxes, in order.
   void script(std::initializer_list<Answer> answers);
   // Runs on every box before it is answered (from the asking thread).
@@ -29,9 +29,10 @@ public:
   std::vector<Prompt> transcript() const;
   std::vector<std::string> texts() const;
   // Waits up to `timeout` until `count` boxes have been asked.
-  bool waitForCount(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  bool waitForCount(size_t count,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
 
-private:
+ private:
   mutable std::mutex mutex_;
   mutable std::condition_variable asked_;
   std::deque<Answer> script_;

@@ -25,7 +25,6 @@ class CLearnDlg final : public FullFaceDialog {
  protected:
   void onCancel() override { OnCancel(); }
 
-
  public:
   bool timerRunning() const { return timers_.isRunning(kLearnTimerId); }
 

@@ -8,8 +8,8 @@
 
 #include "platform/qt/MenuBar.h"
 #include "resources/dialogs/DialogImages.h"
-#include "settings/qt/DialogUnits.h"
 #include "settings/HelpTexts.h"
+#include "settings/qt/DialogUnits.h"
 #include "settings/qt/HelpTextView.h"
 
 namespace deskwand {
@@ -56,7 +56,8 @@ QWidget* MakePage(const HelpPage& page, int scale, int textWidth) {
 }  // namespace
 
 CMainHelpSheet::CMainHelpSheet(QWidget* parent, bool deskScreenShown)
-    : FullFaceDialog(Dialog::HelpSheet, QStringLiteral("Help"), parent), tabs_(new QTabWidget(body())) {
+    : FullFaceDialog(Dialog::HelpSheet, QStringLiteral("Help"), parent),
+      tabs_(new QTabWidget(body())) {
   CreateMenuBar(this);  // shown without one when it cannot be made
   body()->setFont(DialogFont(scale()));
   tabs_->setTabPosition(QTabWidget::South);

@@ -4,9 +4,9 @@
 // dialog font those templates were drawn for.
 #include <QApplication>
 #include <QFont>
+#include <QRect>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QRect>
 
 #include "platform/qt/FaceLayout.h"
 

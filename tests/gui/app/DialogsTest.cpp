@@ -8,13 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "app/qt/CLostConnectionDlg.h"
+#include "app/qt/CNetworkWaitDlg.h"
 #include "platform/Text.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/testing/MainFace.h"
 #include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
-#include "app/qt/CLostConnectionDlg.h"
-#include "app/qt/CNetworkWaitDlg.h"
 
 namespace deskwand {
 namespace {
@@ -68,11 +68,13 @@ TEST(CLostConnectionDlg, EveryControlOnTheFacesCentreLine) {
     testing::QueueMessageTarget target;
     target.bindToCurrentThread();
     DeviceFacts facts = DeviceFacts::ForScale(scale);
-    CLostConnectionDlg dialog(Ip("127.0.5.9"), facts, target, [] { return true; }, &main.window);
+    CLostConnectionDlg dialog(
+        Ip("127.0.5.9"), facts, target, [] { return true; }, &main.window);
     const auto controls = dialog.body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(controls.size(), 4);
     for (QWidget* control : controls)
-      EXPECT_NEAR(control->geometry().center().x(), 120 * scale, 1) << control->objectName().toStdString();
+      EXPECT_NEAR(control->geometry().center().x(), 120 * scale, 1)
+          << control->objectName().toStdString();
   }
 }
 
@@ -122,7 +124,8 @@ TEST(WaitingDialogs, EscapeAndCloseAbort) {
     testing::QueueMessageTarget main;
     main.bindToCurrentThread();
     DeviceFacts facts = DeviceFacts::ForScale(1);
-    CLostConnectionDlg lost(Ip("127.0.5.9"), facts, main, [] { return true; }, nullptr);
+    CLostConnectionDlg lost(
+        Ip("127.0.5.9"), facts, main, [] { return true; }, nullptr);
     lost.show();
     leave(lost);
     EXPECT_FALSE(lost.isVisible());

@@ -36,8 +36,6 @@
 #include "desk-sim/SilentPort.h"
 #include "desk-sim/SimulatedDesk.h"
 #include "desk/DeskProtocol.h"
-#include "presentation/FrameBuffer.h"
-#include "presentation/ViewGeometry.h"
 #include "discovery/Heartbeat.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
@@ -50,6 +48,8 @@
 #include "platform/testing/IpAddress.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
+#include "presentation/FrameBuffer.h"
+#include "presentation/ViewGeometry.h"
 #include "store/RecentAddresses.h"
 #include "store/SettingsStore.h"
 

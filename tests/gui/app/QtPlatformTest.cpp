@@ -181,8 +181,9 @@ TEST(QtPrompter, BoxesFitInsideTheFaceAtItsScale) {
       box->show();
       QCoreApplication::processEvents();
       const QRect face = main.window.geometry();
-      const QRect inside = text == refusal ? QRect(face.x(), box->geometry().y(), face.width(), box->height())
-                                           : face;  // so long a text may be taller than the face
+      const QRect inside = text == refusal
+                               ? QRect(face.x(), box->geometry().y(), face.width(), box->height())
+                               : face;  // so long a text may be taller than the face
       EXPECT_TRUE(inside.contains(box->geometry()))
           << box->geometry().x() << "," << box->geometry().width();
       auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

@@ -10,9 +10,9 @@
 #include <QTextCursor>
 
 #include "../settings/ModalHelper.h"
+#include "chat/ChatWindowFakePorts.h"
 #include "chat/qt/CChatDlg.h"
 #include "chat/qt/CChatHelpDlg.h"
-#include "chat/ChatWindowFakePorts.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"

@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "chat/qt/CChatDlg.h"
 #include "app/ChatWindowCorePorts.h"
+#include "chat/qt/CChatDlg.h"
 #include "desk/testing/FakeDeskConnection.h"
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/RecordingSounds.h"

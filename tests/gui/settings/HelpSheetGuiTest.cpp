@@ -9,9 +9,9 @@
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/testing/MainFace.h"
+#include "settings/HelpTexts.h"
 #include "settings/qt/CHelpTextDlg.h"
 #include "settings/qt/CMainHelpSheet.h"
-#include "settings/HelpTexts.h"
 
 using namespace deskwand;
 

@@ -1,9 +1,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,9 +14,9 @@
 #include "ModalHelper.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/MenuBar.h"
+#include "settings/HelpTexts.h"
 #include "settings/qt/CHelpTextDlg.h"
 #include "settings/qt/CSettingsSheet.h"
-#include "settings/HelpTexts.h"
 #include "settings/testing/FakeSettingsPorts.h"
 
 using namespace deskwand;

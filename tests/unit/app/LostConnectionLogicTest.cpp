@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/QueueMessageTarget.h"
 #include "app/LostConnectionLogic.h"
+#include "platform/testing/QueueMessageTarget.h"
 
 namespace deskwand {
 namespace {

@@ -5,18 +5,18 @@
 #include <chrono>
 #include <thread>
 
-#include "discovery/testing/DeskTableFakes.h"
 #include "../discovery/TestDesks.h"
 #include "../presentation/AppCoreFakes.h"
 #include "../store/StoreTestSupport.h"
 #include "app/MainFrameLogic.h"
-#include "presentation/ScreenPainter.h"
 #include "discovery/HeartbeatService.h"
+#include "discovery/testing/DeskTableFakes.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
+#include "presentation/ScreenPainter.h"
 #include "store/RecentAddresses.h"
 
 namespace deskwand {

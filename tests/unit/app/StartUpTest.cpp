@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/testing/ScriptedPrompter.h"
 #include "app/StartUp.h"
+#include "platform/testing/ScriptedPrompter.h"
 
 namespace deskwand {
 namespace {

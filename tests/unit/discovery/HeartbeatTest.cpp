@@ -145,7 +145,9 @@ TEST(Heartbeat, EveryCutShortLength) {
   for (size_t n = 0; n <= 272; ++n) {
     const auto info = AcceptHeartbeat(std::span(full).first(n));
     ASSERT_EQ(info.has_value(), n >= 112) << n;
-    if (info) ASSERT_EQ(*info, desk) << n;
+    if (info) {
+      ASSERT_EQ(*info, desk) << n;
+    }
   }
   std::vector<uint8_t> oversized(full);
   oversized.push_back(0);

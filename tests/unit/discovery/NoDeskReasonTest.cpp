@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoDeskReason, FailedConnectionIsToldUntilADeskIsConnected) {
   NoDeskReason reason;
   reason.OnHeartbeatSent({1, 1, 3, 3}, 0, 1);
-  EXPECT_TRUE(reason.OnConnectFailed({Ip("10.0.0.5"), 7003, ConnectFailure::Kind::Refused, 111, {}}));
+  EXPECT_TRUE(
+      reason.OnConnectFailed({Ip("10.0.0.5"), 7003, ConnectFailure::Kind::Refused, 111, {}}));
   EXPECT_EQ(reason.line(), "Desk 10.0.0.5 refuses port 7003.");
   // The list keeps the failure's line while desks are listed.
   EXPECT_FALSE(reason.OnHeartbeatSent({2, 2, 4, 4}, 1000, 1));

@@ -7,7 +7,8 @@ using namespace deskwand;
 TEST(ByteIO, WritesLittleEndianAndReadsBack) {
   ByteWriter w;
   w.u8(1).u16(0x0302).u32(0x07060504).i32(-1).fixedText("abc", 5);
-  std::vector<uint8_t> expected = {1, 2, 3, 4, 5, 6, 7, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 0, 0};
+  std::vector<uint8_t> expected = {1,    2,    3,    4,   5,   6,   7, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 'a', 'b', 'c', 0, 0};
   EXPECT_EQ(w.data(), expected);
 
   ByteReader r(w.data());

@@ -63,7 +63,9 @@ TEST(Text, Ipv4ParsesOnlyFourPlainDecimalParts) {
   for (const Case& c : cases) {
     const std::optional<uint32_t> address = ParseIpv4(c.text);
     ASSERT_EQ(address.has_value(), c.parsed.has_value()) << "'" << c.text << "'";
-    if (address) EXPECT_EQ(IpToText(*address), *c.parsed);
+    if (address) {
+      EXPECT_EQ(IpToText(*address), *c.parsed);
+    }
   }
   // Network order: the first part is the first byte in memory.
   const uint32_t address = ParseIpv4("192.168.0.7").value();

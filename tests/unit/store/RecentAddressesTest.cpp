@@ -22,11 +22,11 @@ std::vector<std::string> Texts(const std::vector<uint32_t>& addresses) {
 
 TEST(RecentAddresses, NewestFirstOnceAndAtMostFive) {
   std::vector<uint32_t> recent;
-  for (const char* a : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.1", "10.0.0.4", "10.0.0.5",
-                        "10.0.0.6"})
+  for (const char* a :
+       {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.1", "10.0.0.4", "10.0.0.5", "10.0.0.6"})
     recent = RememberAddress(recent, Ip(a));
-  EXPECT_THAT(Texts(recent), ElementsAre("10.0.0.6", "10.0.0.5", "10.0.0.4", "10.0.0.1",
-                                         "10.0.0.3"));
+  EXPECT_THAT(Texts(recent),
+              ElementsAre("10.0.0.6", "10.0.0.5", "10.0.0.4", "10.0.0.1", "10.0.0.3"));
 }
 
 TEST(RecentAddresses, SurviveTheStoreAndSkipWhatIsNoAddress) {
