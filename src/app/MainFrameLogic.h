@@ -166,7 +166,7 @@ class MainFrameLogic final : public LostConnectionDialogs {
   // MainFrameView::ShowDeskList runs under the lock; a paint of the main window
   // it causes finds screenShown 0 and does not draw (nor lock again).
   void ShowAvailableDesksFace();
-  // cmd::kSwitchFaces (32900).
+  // cmd::kSwitchFaces.
   void SwitchFaces();
   // The desk screen in place of the desks list (a lost desk is back).
   void ShowDeskScreenFace();

@@ -99,7 +99,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   void Disconnect() override;
   // True while the send channel is open; else optionally "No connection to host!".
   bool IsConnected(bool showMessage) override;
-  // cmd::kDisconnect (32779): Disconnect, then 200 ms.
+  // cmd::kDisconnect: Disconnect, then 200 ms.
   void DisconnectCommand() override;
 
   // --- control exchange (UI thread) ---

@@ -24,7 +24,7 @@ class DeskLink {
                           uint8_t reserved) = 0;
   virtual void SendRefresh() = 0;
   virtual void Disconnect() = 0;
-  // cmd::kDisconnect (32779): Disconnect, then 200 ms.
+  // cmd::kDisconnect: Disconnect, then 200 ms.
   virtual void DisconnectCommand() = 0;
   // A copy of the confirmed user's name (8-bit), taken under connectionLock.
   virtual std::string userName() = 0;

@@ -20,6 +20,7 @@
 #include "app/MainFrameLogic.h"
 #include "desk-sim/StreamFrame.h"
 #include "desk/ClientConnection.h"
+#include "desk/testing/RecordingDeskLink.h"
 #include "discovery/DeskTable.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/HostLookup.h"
@@ -31,6 +32,7 @@
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingInputPanel.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "presentation/FrameBuffer.h"
@@ -38,7 +40,6 @@
 #include "presentation/ScreenPainter.h"
 #include "presentation/ViewGeometry.h"
 #include "store/Settings.h"
-#include "unit/presentation/AppCoreFakes.h"
 
 namespace deskwand::netns {
 

@@ -2,12 +2,13 @@
 
 #include <map>
 
-#include "../presentation/AppCoreFakes.h"
 #include "app/KeyPreTranslator.h"
 #include "app/KeyRouter.h"
+#include "desk/testing/RecordingDeskLink.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingInputPanel.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "presentation/InputForwarder.h"

@@ -6,14 +6,15 @@
 #include <thread>
 
 #include "../discovery/TestDesks.h"
-#include "../presentation/AppCoreFakes.h"
 #include "../store/StoreTestSupport.h"
 #include "app/MainFrameLogic.h"
+#include "desk/testing/RecordingDeskLink.h"
 #include "discovery/HeartbeatService.h"
 #include "discovery/testing/DeskTableFakes.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/QueueMessageTarget.h"
+#include "platform/testing/RecordingInputPanel.h"
 #include "platform/testing/RecordingSounds.h"
 #include "platform/testing/ScriptedPrompter.h"
 #include "presentation/ScreenPainter.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "AppCoreFakes.h"
+#include "desk/testing/RecordingDeskLink.h"
 #include "platform/testing/FakeClock.h"
 #include "platform/testing/FakeWindowTimers.h"
+#include "platform/testing/RecordingInputPanel.h"
 #include "platform/testing/RecordingSounds.h"
 #include "presentation/InputForwarder.h"
 

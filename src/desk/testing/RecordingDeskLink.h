@@ -1,5 +1,5 @@
 #pragma once
-// Recording stand-ins for the desk connection and the input panel.
+// A recording stand-in for the desk link: what the user's input would send.
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "desk/DeskLink.h"
-#include "platform/InputPanel.h"
 
 namespace deskwand::testing {
 
@@ -75,18 +74,6 @@ class RecordingDeskLink final : public DeskLink {
  private:
   void Record(SentMessage message) {
     if (connected) sent.push_back(std::move(message));
-  }
-};
-
-class RecordingInputPanel final : public InputPanel {
- public:
-  bool shown = false;
-  int hides = 0;
-  bool isShown() const override { return shown; }
-  void show() override { shown = true; }
-  void hide() override {
-    shown = false;
-    ++hides;
   }
 };
 
