@@ -30,6 +30,9 @@ std::vector<uint32_t> ReadRecentAddresses(RegistryStore& store) {
 }
 
 int WriteRecentAddresses(RegistryStore& store, const std::vector<uint32_t>& recent) {
+  // A list built while the stored one could not be read (another program had
+  // the file locked) would replace it with the newest address alone.
+  if (store.IsUnread(kSettingsRoot, kSettingsKey, kRecentAddressesValue)) return -1;
   std::string text;
   for (uint32_t address : recent) {
     if (!text.empty()) text += ' ';

@@ -19,7 +19,8 @@ std::vector<uint32_t> RememberAddress(std::vector<uint32_t> recent, uint32_t add
 // The stored addresses (network order), newest first; words that are not
 // IPv4 addresses are skipped. Empty when nothing is stored.
 std::vector<uint32_t> ReadRecentAddresses(RegistryStore& store);
-// Stores them as dotted addresses separated by spaces; 0 or -1.
+// Stores them as dotted addresses separated by spaces; 0 or -1. Refused
+// (-1) while the stored list could not be read for another program's lock.
 int WriteRecentAddresses(RegistryStore& store, const std::vector<uint32_t>& recent);
 
 }  // namespace deskwand

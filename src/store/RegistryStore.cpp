@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace deskwand {
 namespace {
-
-constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS reg_keys ("
@@ -26,7 +25,12 @@ constexpr const char* kSchema =
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    // Preparing reads the schema, which another process's lock can hold up too.
+    prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    if (prepared_ != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -49,15 +53,31 @@ class Statement {
                         static_cast<int>(data.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  int step() { return stmt_ ? sqlite3_step(stmt_) : prepared_; }
   sqlite3_stmt* get() { return stmt_; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int prepared_ = SQLITE_ERROR;
 };
 
-bool Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+// Another connection holds the file (or the table) locked.
+bool IsLock(int rc) {
+  return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
+// What makes a key and value name one: compared without ASCII case.
+std::string Folded(RegRoot root, const std::string& path, const std::string* name = nullptr) {
+  std::string id = std::to_string(static_cast<uint32_t>(root)) + '\n' + path;
+  if (name) id += '\n' + *name;
+  std::transform(id.begin(), id.end(), id.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return id;
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -142,36 +162,78 @@ std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path, std:
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!Exec(db, "PRAGMA synchronous=FULL;") || !Exec(db, kSchema)) {
+  sqlite3_busy_timeout(db, kLockWaitMs);
+  int rc = Exec(db, "PRAGMA synchronous=FULL;");
+  if (rc == SQLITE_OK) rc = Exec(db, kSchema);
+  // A file locked by another program is still ours: the tables are made by
+  // the first write that gets through.
+  const bool locked = IsLock(rc);
+  if (rc != SQLITE_OK && !locked) {
     if (error) *error = path + ": " + sqlite3_errmsg(db);
     sqlite3_close(db);
     return nullptr;
   }
-  return std::unique_ptr<RegistryStore>(new RegistryStore(db));
+  std::unique_ptr<RegistryStore> store(new RegistryStore(db, !locked));
+  store->locked_ = locked;
+  return store;
 }
 
 RegistryStore::~RegistryStore() {
   sqlite3_close(db_);
 }
 
+void RegistryStore::Note(int rc) {
+  locked_ = IsLock(rc);
+}
+
+const RegistryStore::PendingWrite* RegistryStore::PendingValue(RegRoot root,
+                                                               const std::string& path,
+                                                               const std::string& name) const {
+  const std::string id = Folded(root, path, &name);
+  for (const PendingWrite& w : pending_)
+    if (Folded(w.root, w.path, &w.name) == id) return &w;
+  return nullptr;
+}
+
+const RegistryStore::PendingWrite* RegistryStore::PendingOnKey(RegRoot root,
+                                                               const std::string& path) const {
+  const std::string id = Folded(root, path);
+  const PendingWrite* found = nullptr;
+  for (const PendingWrite& w : pending_) {
+    if (Folded(w.root, w.path) != id) continue;
+    // One that creates the key knows its class.
+    if (!found || (!found->keyClass && w.keyClass)) found = &w;
+  }
+  return found;
+}
+
 bool RegistryStore::KeyExists(RegRoot root, const std::string& path) {
-  return KeyClass(root, path).has_value();
+  return PendingOnKey(root, path) != nullptr || KeyClass(root, path).has_value();
 }
 
 std::optional<std::string> RegistryStore::KeyClass(RegRoot root, const std::string& path) {
+  sqlite3_busy_timeout(db_, WaitNow());
   Statement q(db_, "SELECT class FROM reg_keys WHERE root = ?1 AND path = ?2");
   q.bind(1, static_cast<int64_t>(root)).bind(2, path);
-  if (q.step() != SQLITE_ROW) return std::nullopt;
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
-  return std::string(text ? text : "");
+  const int rc = q.step();
+  Note(rc);
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+    return std::string(text ? text : "");
+  }
+  if (const PendingWrite* w = PendingOnKey(root, path)) return w->keyClass.value_or("");
+  return std::nullopt;
 }
 
 std::optional<RegValue> RegistryStore::QueryValue(RegRoot root, const std::string& path,
                                                   const std::string& name) {
+  if (const PendingWrite* w = PendingValue(root, path, name)) return w->value;
+  sqlite3_busy_timeout(db_, WaitNow());
   Statement q(db_, "SELECT type, data FROM reg_values WHERE root = ?1 AND path = ?2 AND name = ?3");
   q.bind(1, static_cast<int64_t>(root)).bind(2, path).bind(3, name);
-  if (q.step() != SQLITE_ROW) return std::nullopt;
+  const int rc = q.step();
+  Note(rc);
+  if (rc != SQLITE_ROW) return std::nullopt;
   RegValue value;
   value.type = static_cast<uint32_t>(sqlite3_column_int64(q.get(), 0));
   const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(q.get(), 1));
@@ -180,45 +242,114 @@ std::optional<RegValue> RegistryStore::QueryValue(RegRoot root, const std::strin
   return value;
 }
 
+std::optional<RegValue> RegistryStore::ReadValue(RegRoot root, const std::string& path,
+                                                 const std::string& name) {
+  std::optional<RegValue> value;
+  if (KeyExists(root, path)) value = QueryValue(root, path, name);
+  const std::string id = Folded(root, path, &name);
+  // A value found, or one known to be missing, was read.
+  if (!value && locked_)
+    unread_.insert(id);
+  else
+    unread_.erase(id);
+  return value;
+}
+
+bool RegistryStore::IsUnread(RegRoot root, const std::string& path, const std::string& name) const {
+  return unread_.count(Folded(root, path, &name)) != 0;
+}
+
 bool RegistryStore::SetValue(RegRoot root, const std::string& path, const std::string& name,
                              const RegValue& value) {
-  return Write(root, path, nullptr, name, value);
+  return Store({root, path, std::nullopt, name, value});
 }
 
 bool RegistryStore::CreateKeyAndSetValue(RegRoot root, const std::string& path,
                                          const std::string& keyClass, const std::string& name,
                                          const RegValue& value) {
-  return Write(root, path, &keyClass, name, value);
+  return Store({root, path, keyClass, name, value});
 }
 
-bool RegistryStore::Write(RegRoot root, const std::string& path, const std::string* createWithClass,
-                          const std::string& name, const RegValue& value) {
-  // IMMEDIATE takes the write lock at once, so the key check and the write see one state.
-  if (!Exec(db_, "BEGIN IMMEDIATE")) return false;
-  bool ok = true;
-  if (createWithClass != nullptr) {
-    Statement k(db_, "INSERT OR IGNORE INTO reg_keys (root, path, class) VALUES (?1, ?2, ?3)");
-    k.bind(1, static_cast<int64_t>(root)).bind(2, path).bind(3, *createWithClass);
-    ok = k.step() == SQLITE_DONE;
-  } else {
-    Statement k(db_, "SELECT 1 FROM reg_keys WHERE root = ?1 AND path = ?2");
-    k.bind(1, static_cast<int64_t>(root)).bind(2, path);
-    ok = k.step() == SQLITE_ROW;
+bool RegistryStore::Store(PendingWrite write) {
+  // The program chose this value: from now on it is its own to write.
+  unread_.erase(Folded(write.root, write.path, &write.name));
+  // Writes held back go first, so a key is created before a write that needs it.
+  if (Flush(WaitNow())) {
+    switch (Attempt(write, WaitNow())) {
+      case Outcome::Stored:
+        return true;
+      case Outcome::Failed:
+        return false;
+      case Outcome::Locked:
+        break;
+    }
   }
-  if (ok) {
+  Keep(std::move(write));
+  return true;
+}
+
+void RegistryStore::Keep(PendingWrite write) {
+  const std::string id = Folded(write.root, write.path, &write.name);
+  std::erase_if(pending_,
+                [&](const PendingWrite& w) { return Folded(w.root, w.path, &w.name) == id; });
+  const bool first = pending_.empty();
+  pending_.push_back(std::move(write));
+  if (first && pendingHook_) pendingHook_();
+}
+
+bool RegistryStore::RetryPending() {
+  return Flush(kLockWaitMs);
+}
+
+bool RegistryStore::Flush(int waitMs) {
+  while (!pending_.empty()) {
+    if (Attempt(pending_.front(), waitMs) == Outcome::Locked) return false;
+    pending_.erase(pending_.begin());
+  }
+  return true;
+}
+
+RegistryStore::Outcome RegistryStore::Attempt(const PendingWrite& write, int waitMs) {
+  sqlite3_busy_timeout(db_, waitMs);
+  // IMMEDIATE takes the write lock at once, so the key check and the write see one state.
+  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  Note(rc);
+  if (rc != SQLITE_OK) return IsLock(rc) ? Outcome::Locked : Outcome::Failed;
+  if (!schemaReady_) rc = Exec(db_, kSchema);
+  const int64_t root = static_cast<int64_t>(write.root);
+  if (rc == SQLITE_OK && write.keyClass) {
+    Statement k(db_, "INSERT OR IGNORE INTO reg_keys (root, path, class) VALUES (?1, ?2, ?3)");
+    k.bind(1, root).bind(2, write.path).bind(3, *write.keyClass);
+    rc = k.step();
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  } else if (rc == SQLITE_OK) {
+    Statement k(db_, "SELECT 1 FROM reg_keys WHERE root = ?1 AND path = ?2");
+    k.bind(1, root).bind(2, write.path);
+    rc = k.step();
+    // A missing key is this write's failure, not the file's.
+    rc = rc == SQLITE_ROW ? SQLITE_OK : rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc;
+  }
+  if (rc == SQLITE_OK) {
     Statement v(db_,
                 "INSERT OR REPLACE INTO reg_values (root, path, name, type, data) "
                 "VALUES (?1, ?2, ?3, ?4, ?5)");
-    v.bind(1, static_cast<int64_t>(root))
-        .bind(2, path)
-        .bind(3, name)
-        .bind(4, static_cast<int64_t>(value.type))
-        .bindBlob(5, value.data);
-    ok = v.step() == SQLITE_DONE;
+    v.bind(1, root)
+        .bind(2, write.path)
+        .bind(3, write.name)
+        .bind(4, static_cast<int64_t>(write.value.type))
+        .bindBlob(5, write.value.data);
+    rc = v.step();
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
-  if (ok && Exec(db_, "COMMIT")) return true;
+  // COMMIT waits for the readers of other processes to finish.
+  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) {
+    schemaReady_ = true;
+    return Outcome::Stored;
+  }
   Exec(db_, "ROLLBACK");
-  return false;
+  Note(rc);
+  return IsLock(rc) ? Outcome::Locked : Outcome::Failed;
 }
 
 }  // namespace deskwand

@@ -6,10 +6,19 @@
 // become SQL text: they travel as bound parameters.
 //
 // One store per program, used from the UI thread. Several processes may use
-// the same file; SQLite's locking orders them.
+// the same file; SQLite's locking orders them. Another process's lock never
+// holds the window for long: a call waits at most kLockWaitMs for it, and not
+// at all while the store already knows the file is locked (until a call gets
+// through again). A write that meets a lock is kept as pending (the newest
+// value per key and value name) and stored by RetryPending, in the order the
+// writes were made; reads see the pending values. A read that meets a lock
+// counts as a missing value, and the value is marked unread, so that the
+// program does not later write its default over what is stored.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +44,9 @@ struct RegValue {
   std::vector<uint8_t> data;
 };
 
+// The longest a store call waits for another process's lock on the file.
+inline constexpr int kLockWaitMs = 100;
+
 class RegistryStore {
  public:
   // Opens or creates the store at `path`; its folder is created (mode 0700)
@@ -47,27 +59,68 @@ class RegistryStore {
   RegistryStore& operator=(const RegistryStore&) = delete;
 
   // Key paths and value names compare without regard to ASCII case, as the
-  // registry's do.
+  // registry's do. A key with a pending write exists.
   bool KeyExists(RegRoot root, const std::string& path);
   // The class text the key was created with; empty when it does not exist.
   std::optional<std::string> KeyClass(RegRoot root, const std::string& path);
+  // The pending value when there is one, else the stored one.
   std::optional<RegValue> QueryValue(RegRoot root, const std::string& path,
                                      const std::string& name);
+  // As the registry is read: the key must exist, then the value. Marks the
+  // value unread when the read met a lock, and clears the mark otherwise.
+  std::optional<RegValue> ReadValue(RegRoot root, const std::string& path, const std::string& name);
+  // Whether the last read of the value met a lock and nothing has written it since.
+  bool IsUnread(RegRoot root, const std::string& path, const std::string& name) const;
+
   // Sets a value of an existing key; false when the key is missing or the
-  // write fails.
+  // write fails. True too when it met a lock and is kept pending; whether the
+  // key exists is then checked when it is stored.
   bool SetValue(RegRoot root, const std::string& path, const std::string& name,
                 const RegValue& value);
   // Creates the key with `keyClass` when it is missing, then sets the value:
-  // both in one transaction.
+  // both in one transaction. True when stored or kept pending.
   bool CreateKeyAndSetValue(RegRoot root, const std::string& path, const std::string& keyClass,
                             const std::string& name, const RegValue& value);
 
+  // Tries the pending writes in order, each in its own transaction, waiting
+  // at most kLockWaitMs for a lock; stops at the first that still meets one.
+  // A write that fails otherwise (its key is missing) is dropped, as it would
+  // have failed when made. True when nothing is pending any more.
+  bool RetryPending();
+  size_t PendingCount() const { return pending_.size(); }
+  // Forgets the pending writes (at exit, after the user has been told).
+  void DropPending() { pending_.clear(); }
+  // Called when a write becomes pending while none was.
+  void SetPendingHook(std::function<void()> hook) { pendingHook_ = std::move(hook); }
+
  private:
-  explicit RegistryStore(sqlite3* db) : db_(db) {}
-  bool Write(RegRoot root, const std::string& path, const std::string* createWithClass,
-             const std::string& name, const RegValue& value);
+  struct PendingWrite {
+    RegRoot root;
+    std::string path;
+    std::optional<std::string> keyClass;  // set: create the key when missing
+    std::string name;
+    RegValue value;
+  };
+  enum class Outcome { Stored, Locked, Failed };
+
+  explicit RegistryStore(sqlite3* db, bool schemaReady) : db_(db), schemaReady_(schemaReady) {}
+  void Keep(PendingWrite write);
+  bool Store(PendingWrite write);
+  Outcome Attempt(const PendingWrite& write, int waitMs);
+  bool Flush(int waitMs);
+  // kLockWaitMs, or 0 while the last call met a lock.
+  int WaitNow() const { return locked_ ? 0 : kLockWaitMs; }
+  void Note(int rc);
+  const PendingWrite* PendingValue(RegRoot root, const std::string& path,
+                                   const std::string& name) const;
+  const PendingWrite* PendingOnKey(RegRoot root, const std::string& path) const;
 
   sqlite3* db_;
+  bool schemaReady_;
+  bool locked_ = false;                // the last call met a lock
+  std::vector<PendingWrite> pending_;  // oldest first, one per key and value name
+  std::set<std::string> unread_;
+  std::function<void()> pendingHook_;
 };
 
 }  // namespace deskwand

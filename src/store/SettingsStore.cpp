@@ -25,8 +25,7 @@ bool IsAbsolute(const char* path) {
 
 int ReadRegDword(RegistryStore& store, RegRoot root, const std::string& keyPath,
                  const std::string& valueName, uint32_t& out) {
-  if (!store.KeyExists(root, keyPath)) return -1;
-  auto value = store.QueryValue(root, keyPath, valueName);
+  auto value = store.ReadValue(root, keyPath, valueName);
   if (!value || value->data.size() > 4) return -1;
   // Shorter values fill the low bytes, as a query into a zeroed 4-byte buffer would.
   uint32_t number = 0;
@@ -44,8 +43,7 @@ int WriteRegDword(RegistryStore& store, RegRoot root, const std::string& keyPath
 
 int ReadRegString(RegistryStore& store, RegRoot root, const std::string& keyPath,
                   const std::string& valueName, std::u16string& out) {
-  if (!store.KeyExists(root, keyPath)) return -1;
-  auto value = store.QueryValue(root, keyPath, valueName);
+  auto value = store.ReadValue(root, keyPath, valueName);
   if (!value) return -1;
   std::u16string text;
   for (size_t i = 0; i + 1 < value->data.size(); i += 2) {
@@ -102,6 +100,13 @@ int WriteUserName(RegistryStore& store, const std::string& userName) {
 
 int WriteSetting(RegistryStore& store, Setting setting, uint32_t value) {
   return WriteRegDword(store, kSettingsRoot, kSettingsKey, ValueName(setting), value);
+}
+
+int WriteBackSetting(RegistryStore& store, Setting setting, uint32_t value) {
+  if (value == SettingDefault(setting) &&
+      store.IsUnread(kSettingsRoot, kSettingsKey, ValueName(setting)))
+    return 0;
+  return WriteSetting(store, setting, value);
 }
 
 void ReadMainWindowSettings(RegistryStore& store, Settings& settings, std::string& userName) {

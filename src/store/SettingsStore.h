@@ -44,6 +44,11 @@ std::optional<std::string> ReadUserName(RegistryStore& store);
 int WriteUserName(RegistryStore& store, const std::string& userName);
 // Writes one 32-bit setting into the settings key, creating the key when missing.
 int WriteSetting(RegistryStore& store, Setting setting, uint32_t value);
+// The same for a setting that lives in memory and is written back at exit.
+// One whose read met a lock and that still has its default is left as
+// stored (0): the program ran on the default for want of the stored value,
+// not because the user chose it.
+int WriteBackSetting(RegistryStore& store, Setting setting, uint32_t value);
 
 // When the main window is created: swBtnHold, hwBtnHold, chatSignal,
 // use_shortcuts, enable_use_sc, then usr into `userName` (left as it is when

@@ -76,6 +76,8 @@ CHandheldApp::~CHandheldApp() {
     delete frame_.data();
   }
   startUp_.Shutdown();
+  storeRetryTimer_.stop();
+  if (storeRetry_) storeRetry_->AtExit();
   // Only now: a second signal while the notice is still given (logout sends
   // SIGTERM and SIGHUP, an impatient Ctrl+C comes twice) must not end the
   // program before the wake-up registration is removed.
@@ -87,7 +89,16 @@ void CHandheldApp::OpenStore() {
   std::string error;
   if (!path.empty()) store_ = RegistryStore::Open(path, &error);
   // Without a store the defaults stay and nothing is written.
-  if (!store_) std::fprintf(stderr, "deskwand: settings not available: %s\n", error.c_str());
+  if (!store_) {
+    std::fprintf(stderr, "deskwand: settings not available: %s\n", error.c_str());
+    return;
+  }
+  storeRetry_ = std::make_unique<StoreRetry>(*store_, *prompter_, *clock_,
+                                             [this] { storeRetryTimer_.start(); });
+  storeRetryTimer_.setInterval(static_cast<int>(StoreRetry::kRetryPeriodMs));
+  connect(&storeRetryTimer_, &QTimer::timeout, this, [this] {
+    if (!storeRetry_->Retry()) storeRetryTimer_.stop();
+  });
 }
 
 bool CHandheldApp::InitInstance() {
@@ -277,8 +288,9 @@ int CHandheldApp::WriteUserName(const std::string& name8) {
   return store_ ? deskwand::WriteUserName(*store_, name8) : -1;
 }
 
+// The main window writes its in-memory settings through here at exit.
 int CHandheldApp::WriteSetting(Setting setting, uint32_t value) {
-  return store_ ? deskwand::WriteSetting(*store_, setting, value) : -1;
+  return store_ ? deskwand::WriteBackSetting(*store_, setting, value) : -1;
 }
 
 // --- key pre-translation ---

@@ -44,6 +44,7 @@
 #include "settings/LearnSession.h"
 #include "store/RegistryStore.h"
 #include "store/Settings.h"
+#include "store/StoreRetry.h"
 #include "wakeup/WakeupEndpoint.h"
 #include "wakeup/WakeupRegistration.h"
 
@@ -148,6 +149,9 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   DeviceFacts facts_;   // what start-up found
   Settings settings_;
   std::unique_ptr<RegistryStore> store_;
+  // Stores what a locked settings file held back; its timer runs while any is pending.
+  std::unique_ptr<StoreRetry> storeRetry_;
+  QTimer storeRetryTimer_;
   KeyStates keyStates_;
   ChatState chat_;
   QtMessageTarget target_;

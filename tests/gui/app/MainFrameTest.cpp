@@ -30,6 +30,7 @@
 #include <memory>
 #include <thread>
 
+#include "FileLock.h"
 #include "app/MainFrameLogic.h"
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/CMainFrame.h"
@@ -52,6 +53,7 @@
 #include "presentation/ViewGeometry.h"
 #include "store/RecentAddresses.h"
 #include "store/SettingsStore.h"
+#include "store/StoreRetry.h"
 
 namespace deskwand {
 namespace {
@@ -639,6 +641,65 @@ TEST_F(AppTest, ExitQuestionCancelKeepsTheWindowOkClosesItAndWritesSettings) {
   EXPECT_EQ(stored, 1u);
   // The window no longer takes messages from worker threads.
   EXPECT_FALSE(app->mainTarget().attached());
+}
+
+// Another program holds the settings file: start-up is prompt and leaves the
+// stored values alone, a change is stored once the file is free again, and
+// one that cannot be stored is told at exit.
+TEST_F(AppTest, LockedSettingsFileHoldsNeitherTheStartNorTheStoredValues) {
+  const std::string path = dir.filePath(QStringLiteral("registry.db")).toStdString();
+  const auto stored = [&](const char* name) {
+    uint32_t value = 0xFFFFFFFF;
+    if (auto store = RegistryStore::Open(path))
+      ReadRegDword(*store, RegRoot::LocalMachine, kSettingsKey, name, value);
+    return value;
+  };
+  {
+    auto store = RegistryStore::Open(path);
+    ASSERT_TRUE(store);
+    ASSERT_EQ(WriteSetting(*store, Setting::use_shortcuts, 1), 0);
+    ASSERT_EQ(WriteSetting(*store, Setting::hwBtnHold, 800), 0);
+    ASSERT_EQ(WriteUserName(*store, "bob"), 0);
+  }
+  for (const bool lockedAtExit : {true, false}) {
+    SCOPED_TRACE(lockedAtExit ? "locked again at exit" : "free at exit");
+    auto lock = std::make_unique<testing::FileLock>(path);
+    ASSERT_TRUE(lock->held());
+    QElapsedTimer startUp;
+    startUp.start();
+    ASSERT_TRUE(Start());
+    EXPECT_LT(startUp.elapsed(), 1000);
+    EXPECT_EQ(app->settings().use_shortcuts.load(), 0u);
+    EXPECT_EQ(app->settings().hwBtnHold.load(), 400u);
+
+    // Kept while the file is held, stored by the retries once it is free.
+    ASSERT_EQ(app->WriteSetting(Setting::chatSignal, lockedAtExit ? 1 : 2), 0);
+    EXPECT_EQ(app->store()->PendingCount(), 1u);
+    lock.reset();
+    EXPECT_TRUE(SpinUntil([&] { return app->store()->PendingCount() == 0; }));
+    EXPECT_EQ(stored("chatSignal"), lockedAtExit ? 1u : 2u);
+
+    if (lockedAtExit) lock = std::make_unique<testing::FileLock>(path);
+    app->settings().enable_use_sc = 1;  // the user's change, held in memory until exit
+    const size_t boxes = prompter.texts().size();
+    app.reset();
+    lock.reset();
+    const std::vector<std::string> texts = prompter.texts();
+    const std::vector<std::string> exitBoxes(texts.begin() + boxes, texts.end());
+    if (lockedAtExit) {
+      EXPECT_EQ(exitBoxes, std::vector<std::string>{kSettingsNotSavedText});
+      EXPECT_EQ(stored("enable_use_sc"), 0xFFFFFFFFu);  // lost, as the box said
+    } else {
+      EXPECT_TRUE(exitBoxes.empty());
+      EXPECT_EQ(stored("enable_use_sc"), 1u);
+    }
+    // What start-up could not read was not written back with its default.
+    EXPECT_EQ(stored("use_shortcuts"), 1u);
+    EXPECT_EQ(stored("hwBtnHold"), 800u);
+    auto store = RegistryStore::Open(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(ReadUserName(*store), "bob");
+  }
 }
 
 // A dialog or box in front of the desk screen keeps drawing off the face it

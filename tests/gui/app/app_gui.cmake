@@ -6,5 +6,7 @@ if(DESKWAND_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
     LIBS deskwand_app_qt deskwand_resources_main deskwand_resources_dialogs
-         deskwand_platform_testing deskwand_desksim Qt6::Test)
+         deskwand_platform_testing deskwand_desksim Qt6::Test PkgConfig::SQLITE3)
+  # Another program's hold on the settings file.
+  target_include_directories(app_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit/store)
 endif()
