@@ -74,7 +74,7 @@ inline constexpr uint16_t kVersionNumber = version::kNumber;
 // writes at exit included.
 class MainFrameServices : public SettingWriter {
  public:
-  virtual ~MainFrameServices() = default;
+  ~MainFrameServices() override = default;
   virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_NETWORK_RESUME
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
