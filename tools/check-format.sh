@@ -3,19 +3,19 @@
 # .clang-format) would change; exits 1 when there is one. `--fix` formats them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fix=0
-[ "${1:-}" = "--fix" ] && fix=1
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
-if [ $fix -eq 1 ]; then
+if [ "${1:-}" = "--fix" ]; then
   clang-format -i "${files[@]}"
   exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-  if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
-    echo "not formatted: $f (tools/check-format.sh --fix)" >&2
-    bad=$((bad + 1))
-  fi
-done
-[ $bad -eq 0 ] || { echo "$bad file(s) differ from .clang-format" >&2; exit 1; }
+# One clang-format per batch of files, side by side; each file it would
+# change is named in a "code should be clang-formatted" warning.
+bad=$(printf '%s\n' "${files[@]}" |
+  xargs -P "$(nproc)" -n 64 clang-format --dry-run 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+if [ -n "$bad" ]; then
+  printf 'not formatted: %s (tools/check-format.sh --fix)\n' $bad >&2
+  echo "$(wc -l <<<"$bad") file(s) differ from .clang-format" >&2
+  exit 1
+fi
 echo "format: every file as .clang-format writes it"
