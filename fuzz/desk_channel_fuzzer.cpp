@@ -64,21 +64,22 @@ class RecordingHandler final : public CommandHandler {
 
 // A channel whose peer sends `bytes`, ends its stream and keeps what the
 // channel writes back (the update acknowledgements) until the channel closes.
-// Inputs that the socket buffers hold whole are sent before any read, all on
-// one thread; only larger ones take a feeder thread (thread switches would
-// otherwise cost most of the run).
+// Unless the channel may write more small messages than the socket buffers
+// hold (`writes` at most), everything runs on this thread: the input is sent
+// whole before any read. Otherwise a feeder thread sends it and takes the
+// writes as they come (thread starts and switches would cost most of the run
+// if every input took that way).
 class FedChannel {
  public:
-  explicit FedChannel(std::span<const uint8_t> bytes) {
+  FedChannel(std::span<const uint8_t> bytes, size_t writes) {
     int ends[2];
     Check(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
     peer_ = ends[1];
     Check(fcntl(peer_, F_SETFL, O_NONBLOCK) == 0);
     channel.Adopt(ends[0], 0x0100007F);
     Check(channel.isOpen());
-    if (bytes.size() <= kSentAtOnce) {
-      // Room for the input one way and for an acknowledgement of every
-      // smallest update the other way.
+    if (writes <= kWritesHeld) {
+      // Room for the largest input one way and for the writes the other way.
       const int room = 4 << 20;
       Check(setsockopt(peer_, SOL_SOCKET, SO_SNDBUF, &room, sizeof room) == 0);
       channel.socket().SetSendBuffer(room);
@@ -109,7 +110,8 @@ class FedChannel {
   DeskChannel channel;
 
  private:
-  static constexpr size_t kSentAtOnce = 8192;
+  // A 4-byte write takes 768 bytes of the doubled 4 MiB buffer: 10,900 fit.
+  static constexpr size_t kWritesHeld = 8000;
 
   // What the channel wrote so far; false once the channel is closed.
   bool Take() {
@@ -173,7 +175,8 @@ void CompareCommands(std::span<const uint8_t> bytes) {
     acknowledged = stream.written();
   }
   {
-    FedChannel fed(bytes);
+    // The reader over memory wrote what the channel will: 4 bytes a message.
+    FedChannel fed(bytes, acknowledged.size() / 4);
     ReadAll(fed.channel, *overChannel);
     Check(fed.Finish() == acknowledged);
   }
@@ -188,7 +191,7 @@ void ReadScript(std::span<const uint8_t> input) {
   const size_t steps = std::min<size_t>(input[0], input.size() - 1);
   const auto script = input.subspan(1, steps);
   const auto stream = input.subspan(1 + steps);
-  FedChannel fed(stream);
+  FedChannel fed(stream, 0);
   std::vector<uint8_t> buffer;
   size_t at = 0;
   for (size_t i = 0; i < script.size(); ++i) {
