@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -83,10 +84,14 @@ struct Screen {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Screen* screen = new Screen;
   testing::MemoryDeskStream stream(std::span<const uint8_t>(data, size));
-  auto reader = std::make_unique<CommandReader>(stream, screen->handler);
+  // The reader's 128 KiB update buffer stays in one place for the run: a
+  // fresh one for every input would cost more than most inputs do.
+  alignas(CommandReader) static uint8_t storage[sizeof(CommandReader)];
+  auto* reader = new (storage) CommandReader(stream, screen->handler);
   // Each command takes at least its command byte, so the end always comes.
   while (reader->ReadCommand()) {
   }
+  reader->~CommandReader();
   if (!stream.atEnd()) std::abort();
   return 0;
 }
