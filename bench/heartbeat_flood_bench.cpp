@@ -217,5 +217,11 @@ int main() {
       "heartbeat receiver: %.0f ns of CPU a heartbeat; at 100,000 a second %.1f%% of one "
       "core (goal: under %.0f%%); over this flood %.1f%%\n",
       perHeartbeatNs, 100 * atGoalRate, 100 * kGoal, 100 * share);
+  const int granted = service.receiveBufferGranted();
+  std::printf(
+      "heartbeat receive buffer: %d bytes granted of %d asked for (x2), room for %zu "
+      "datagrams at %zu bytes each (a second of a flood: %zu)\n",
+      granted, kReceiveBufferAsked, size_t(granted) / kHeartbeatCharge, kHeartbeatCharge,
+      kFloodDatagramsPerSecond);
   return 0;
 }

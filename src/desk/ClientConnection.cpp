@@ -200,6 +200,7 @@ void ClientConnection::Install(ConnectAttempt& attempt, bool quiet) {
   const uint32_t desk = attempt.desk();
   deliveryFailed_ = false;
   inputHeld_ = false;
+  lastTraffic_ = 0;
   sendChannel_.Adopt(attempt.TakeSendHandle(), desk);
   auto receive = attempt.receiveChannel();
   {
@@ -407,6 +408,12 @@ void ClientConnection::WriteToDesk(std::span<const uint8_t> message, bool mayDro
   if (written > 0 || (written == 0 && mayDrop)) return;
   // No room for what must arrive, a torn message, or a broken channel.
   if (sendChannel_.isOpen()) deliveryFailed_ = true;
+}
+
+std::optional<uint32_t> ClientConnection::lastTraffic() {
+  const uint64_t stamp = lastTraffic_.load(std::memory_order_relaxed);
+  if (stamp == 0) return std::nullopt;
+  return static_cast<uint32_t>(stamp);
 }
 
 bool ClientConnection::deliveryFailed() {

@@ -124,6 +124,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   // channel up (nothing acknowledged within kSendChannelUserTimeout).
   bool deliveryFailed() override;
   void HoldInput(bool held) override { inputHeld_ = held; }
+  std::optional<uint32_t> lastTraffic() override;
 
   // --- program-wide flags (plain words, read and written whole) ---
   std::atomic<uint32_t> loggedIn{0};
@@ -213,6 +214,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   std::atomic<bool> deliveryFailed_{false};
   // Set while the desk is silent and the user is asked to wait.
   std::atomic<bool> inputHeld_{false};
+  // kTrafficSeen | the tick of the last command read; 0 none on this connection.
+  static constexpr uint64_t kTrafficSeen = uint64_t{1} << 32;
+  std::atomic<uint64_t> lastTraffic_{0};
 
   // Receive loops: the current one and those that have ended but are not
   // yet joined; the attempt under way. Guarded by loopsLock_, which is never

@@ -24,6 +24,11 @@ class DeskConnectionControl {
   // While held, no input of the user is written to the desk (it is dropped):
   // the desk is silent and the user is being told. UI thread.
   virtual void HoldInput(bool held) { (void)held; }
+  // The tick count (Clock::tickCount) of the latest traffic on the connected
+  // desk's channels (a command read, an update acknowledged); none before any
+  // on this connection. The table counts it as a sign of life beside the
+  // desk's heartbeats, which a flood on the heartbeat port may cost. Any thread.
+  virtual std::optional<uint32_t> lastTraffic() { return std::nullopt; }
 };
 
 }  // namespace deskwand

@@ -124,7 +124,11 @@ void ClientConnection::RcvMessage(ReceiveLoop& loop) {
   Reactions reactions(*this, loop);
   auto reader = std::make_unique<CommandReader>(channel, reactions);
   while (loop.stopReceiving == 0) {
-    if (reader->ReadCommand()) continue;
+    if (reader->ReadCommand()) {
+      // A sign of life the desk table counts beside the heartbeats.
+      lastTraffic_.store(kTrafficSeen | clock_.tickCount(), std::memory_order_relaxed);
+      continue;
+    }
     // The flag is the claim to end the connection: a Disconnect, or the UI
     // thread losing the send channel, may have taken it first. A channel
     // without its desk was closed by this side.

@@ -19,6 +19,7 @@ std::optional<size_t> DeskTable::find(uint32_t address) const {
 
 void DeskTable::removeAt(size_t index) {
   std::erase(declined_, entries_[index].address);
+  if (deps_.heard) deps_.heard->SetListed(entries_[index].address, false);
   entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(index));
   deps_.list.removed(index);
 }
@@ -30,6 +31,8 @@ size_t DeskTable::insertSorted(DeskEntry entry) {
       entries_.begin(), entries_.end(), entry.address,
       [](uint32_t address, const DeskEntry& e) { return CompareDesks(address, e.address); });
   const size_t index = static_cast<size_t>(at - entries_.begin());
+  held_.erase(entry.address);
+  if (deps_.heard) deps_.heard->SetListed(entry.address, true);
   entries_.insert(at, std::move(entry));
   deps_.list.inserted(index, entries_[index]);
   return index;
@@ -54,7 +57,9 @@ std::optional<uint32_t> DeskTable::OnDeskHeard(const DeskInfo& info) {
     const auto index = find(info.ipAddress);
     if (index && info.state == kStatePresent) {
       DeskEntry& entry = entries_[*index];
-      entry.lastHeard = tableTime(deps_.clock);
+      const uint32_t now = tableTime(deps_.clock);
+      if (TableAge(now, entry.lastHeard) > kRegularGap) entry.firstHeard = now;
+      entry.lastHeard = now;
       entry.hostName = info.hostName;
       entry.deviceType = info.deviceType;
       std::string title = DeskTitle(info);
@@ -72,12 +77,25 @@ std::optional<uint32_t> DeskTable::OnDeskHeard(const DeskInfo& info) {
         waitEnded_ = true;
         deps_.lostConnection.endLostConnection(LostConnectionDialogs::kGaveUp);
       }
-    } else if (info.state == kStatePresent && entries_.size() < kMaxDesks) {
+    } else if (info.state == kStatePresent) {
+      const uint32_t now = tableTime(deps_.clock);
+      std::optional<uint32_t> firstHeard = now;
+      if (entries_.size() >= kMaxDesks) {
+        firstHeard = holdApart(info.ipAddress, now);
+        const auto givesWay = firstHeard ? oneShotToGiveWay(now) : std::nullopt;
+        if (givesWay) {
+          removeAt(*givesWay);
+          deps_.list.arrange();
+        } else {
+          firstHeard.reset();
+        }
+      }
+      if (!firstHeard) return std::nullopt;
       // A desk connected before it was listed (by its typed address) is
       // listed as the connected one.
       const int image = isConnectedDesk(info.ipAddress) ? 0 : 1;
-      const size_t at = insertSorted({info.ipAddress, tableTime(deps_.clock), DeskTitle(info),
-                                      image, info.hostName, info.deviceType});
+      const size_t at = insertSorted({info.ipAddress, now, DeskTitle(info), image, info.hostName,
+                                      info.deviceType, *firstHeard});
       deps_.list.repaint();
       if (awaited() == info.ipAddress) {
         welcomeBack(info.ipAddress, at);
@@ -149,6 +167,71 @@ void DeskTable::welcomeBack(uint32_t address, size_t index) {
   deps_.lostConnection.endLostConnection(LostConnectionDialogs::kDeskBack);
 }
 
+// A desk heard while the table is full. Returns when the desk's run of
+// heartbeats began once it is heard at its rate; none while it is new, came
+// back after a gap or has been heard only in a burst. Lock held.
+std::optional<uint32_t> DeskTable::holdApart(uint32_t address, uint32_t now) {
+  auto [found, added] = held_.try_emplace(address);
+  HeldApart& held = found->second;
+  if (added) {
+    held.order = nextHeldOrder_++;
+    heldOrder_.emplace_back(address, held.order);
+    while (held_.size() > kMaxHeldApart) {
+      const auto [oldest, order] = heldOrder_.front();
+      heldOrder_.pop_front();
+      const auto it = held_.find(oldest);
+      if (it != held_.end() && it->second.order == order) held_.erase(it);
+    }
+  }
+  if (added || TableAge(now, held.last) > kRegularGap) {
+    held.first = held.last = now;
+    return std::nullopt;
+  }
+  held.last = now;
+  if (TableAge(now, held.first) < kSettleAfter) return std::nullopt;
+  return held.first;
+}
+
+// The listed desk that makes room for one heard at its rate: of those heard
+// only once (or only in a burst), the one heard longest ago; never the
+// connected desk. Lock held.
+std::optional<size_t> DeskTable::oneShotToGiveWay(uint32_t now) {
+  const auto connected = deps_.connection.connectedDesk();
+  std::optional<size_t> oldest;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const DeskEntry& entry = entries_[i];
+    if (connected && entry.address == *connected) continue;
+    if (TableAge(entry.lastHeard, entry.firstHeard) >= kSettleAfter) continue;
+    if (!oldest || TableAge(now, entry.lastHeard) > TableAge(now, entries_[*oldest].lastHeard))
+      oldest = i;
+  }
+  return oldest;
+}
+
+// Forgets held-apart desks, oldest first, whose run has ended (a new one
+// would start afresh), and places left behind by desks since listed. Lock held.
+void DeskTable::forgetStaleHeldApart(uint32_t now) {
+  while (!heldOrder_.empty()) {
+    const auto [address, order] = heldOrder_.front();
+    const auto it = held_.find(address);
+    if (it != held_.end() && it->second.order == order) {
+      if (TableAge(now, it->second.last) <= kRegularGap) break;
+      held_.erase(it);
+    }
+    heldOrder_.pop_front();
+  }
+}
+
+// Whether the connected desk's channels carried traffic within the silence
+// limit: a desk that answers there is alive, however many of its heartbeats a
+// flood has cost. Lock held.
+bool DeskTable::channelsAlive() {
+  const auto traffic = deps_.connection.lastTraffic();
+  if (!traffic) return false;
+  // Signed: traffic stamped by the receive thread after the clock was read here.
+  return static_cast<int32_t>(deps_.clock.tickCount() - *traffic) <= int32_t{kDeskSilenceLimitMs};
+}
+
 std::optional<int> DeskTable::OnHeartbeatSent(bool sendFailed) {
   const uint32_t now = tableTime(deps_.clock);
   std::optional<DeskEntry> lostDesk;
@@ -168,7 +251,8 @@ std::optional<int> DeskTable::OnHeartbeatSent(bool sendFailed) {
       // Without an own heartbeat out, other desks' silence may be this
       // remote's own link; the connected desk is given up all the same.
       if (sendFailed && !isConnected) continue;
-      const bool silent = TableAge(now, entries_[i].lastHeard) > kDeskSilenceLimit;
+      bool silent = TableAge(now, entries_[i].lastHeard) > kDeskSilenceLimit;
+      if (silent && isConnected && channelsAlive()) silent = false;
       // An undeliverable desk's entry goes too: its next heartbeat lists it
       // afresh, which is what brings the reconnection.
       if (!silent && !(isConnected && undeliverable)) continue;
@@ -177,6 +261,7 @@ std::optional<int> DeskTable::OnHeartbeatSent(bool sendFailed) {
       removed = true;
     }
     if (removed) deps_.list.arrange();
+    forgetStaleHeldApart(now);
   }
   if (!lostDesk || deps_.rejoinInProgress.load()) return std::nullopt;
   {
@@ -227,6 +312,8 @@ void DeskTable::OnDeskLink(uint32_t address, bool granted) {
 void DeskTable::Clear() {
   std::lock_guard guard(lock_);
   while (!entries_.empty()) removeAt(entries_.size() - 1);
+  held_.clear();
+  heldOrder_.clear();
 }
 
 std::vector<DeskEntry> DeskTable::entries() {
@@ -243,6 +330,11 @@ std::optional<DeskEntry> DeskTable::entryAt(size_t index) {
 size_t DeskTable::size() {
   std::lock_guard guard(lock_);
   return entries_.size();
+}
+
+size_t DeskTable::heldApart() {
+  std::lock_guard guard(lock_);
+  return held_.size();
 }
 
 }  // namespace deskwand

@@ -7,14 +7,17 @@
 // to show then, it returns to its owner (MainFrameLogic).
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "desk/DeskConnectionControl.h"
 #include "discovery/DeskInfo.h"
 #include "discovery/DesksListView.h"
+#include "discovery/HeardMailbox.h"
 #include "discovery/LostConnectionDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Prompter.h"
@@ -30,6 +33,10 @@ struct DeskEntry {
   // address may be recognised (the user decides whether it is the same).
   std::string hostName;
   int32_t deviceType = -1;
+  // tableTime of the first heartbeat of its run (heartbeats at most
+  // DeskTable::kRegularGap apart): a desk whose run is long keeps its
+  // rhythm, and is no one-shot.
+  uint32_t firstHeard = 0;
 
   bool operator==(const DeskEntry&) const = default;
 };
@@ -44,13 +51,29 @@ struct DeskTableDeps {
   // Asks before the connection follows a desk to another address.
   Prompter& prompter;
   const std::atomic<bool>& rejoinInProgress;
+  // Told which desks are listed, so their heartbeats pass a full mailbox;
+  // nullptr: none to tell.
+  HeardMailbox* heard = nullptr;
 };
 
 class DeskTable {
  public:
-  // Heartbeats are not authenticated, so the table that they fill has a cap:
-  // a desk beyond it is not listed until ageing makes room.
+  // Heartbeats are not authenticated, so the table that they fill has a cap.
+  // A desk heard while it is full is held apart, unlisted; once it is heard
+  // again at its rate it takes the place of a listed desk heard only once
+  // (the one heard longest ago). A desk that keeps its rhythm is never pushed
+  // out, so a flood of one-shot spoofed desks cannot hide a real one.
   static constexpr size_t kMaxDesks = 256;
+  // Desks held apart at once, the oldest forgotten first. Enough to remember
+  // a desk between two of its heartbeats while thousands of new addresses a
+  // second reach the table.
+  static constexpr size_t kMaxHeldApart = 16384;
+  // A desk is heard at its rate while its heartbeats come at most kRegularGap
+  // apart (a heartbeat every 900 ms, one of them lost) over at least
+  // kSettleAfter (half a period, so a burst of one address's datagrams does
+  // not qualify). Table time.
+  static constexpr uint32_t kRegularGap = 600;   // 2 s
+  static constexpr uint32_t kSettleAfter = 135;  // 450 ms
 
   explicit DeskTable(DeskTableDeps deps);
 
@@ -64,7 +87,8 @@ class DeskTable {
   // connection has ended, and the loss is the main window's to tell.
   std::optional<uint32_t> OnDeskHeard(const DeskInfo& info);
   // WM_HEARTBEAT_SENT, UI thread, after each attempt to send the own
-  // heartbeat. Removes desks silent for more than 3 s; while the own
+  // heartbeat. Removes desks silent for more than 3 s (the connected desk is
+  // not silent while its channels carry traffic); while the own
   // heartbeat cannot be sent only the connected desk is looked at (the others
   // may be silent because of this remote's own link). A connected desk that
   // is silent or could not be given its input in time is lost: the connection
@@ -81,8 +105,16 @@ class DeskTable {
   std::vector<DeskEntry> entries();
   std::optional<DeskEntry> entryAt(size_t index);
   size_t size();
+  // Desks heard while the table was full and not (yet) listed.
+  size_t heldApart();
 
  private:
+  struct HeldApart {
+    uint32_t first = 0;  // tableTime of the first heartbeat of its run
+    uint32_t last = 0;   // tableTime of the latest
+    uint64_t order = 0;  // its place in heldOrder_
+  };
+
   std::optional<size_t> find(uint32_t address) const;
   void removeAt(size_t index);
   size_t insertSorted(DeskEntry entry);
@@ -92,6 +124,10 @@ class DeskTable {
   bool mayHaveMoved(const DeskInfo& info);
   void askToFollow(uint32_t address, const std::string& hostName);
   void welcomeBack(uint32_t address, size_t index);
+  std::optional<uint32_t> holdApart(uint32_t address, uint32_t now);
+  std::optional<size_t> oneShotToGiveWay(uint32_t now);
+  void forgetStaleHeldApart(uint32_t now);
+  bool channelsAlive();
 
   DeskTableDeps deps_;
   std::recursive_mutex lock_;
@@ -105,6 +141,11 @@ class DeskTable {
   // and the listed desks the user chose not to follow.
   bool asking_ = false;
   std::vector<uint32_t> declined_;
+  // Desks held apart by address, and the order they came in (address and
+  // place), for forgetting the oldest first.
+  std::unordered_map<uint32_t, HeldApart> held_;
+  std::deque<std::pair<uint32_t, uint64_t>> heldOrder_;
+  uint64_t nextHeldOrder_ = 0;
 };
 
 }  // namespace deskwand

@@ -9,7 +9,8 @@ bool HeardMailbox::Put(const DeskInfo& info) {
     found->second = info;
     return false;
   }
-  if (newest_.size() >= kMaxPending) return false;
+  // Listed desks are at most kMaxListed more.
+  if (newest_.size() >= kMaxPending && !listed_.contains(info.ipAddress)) return false;
   newest_.emplace(info.ipAddress, info);
   return true;
 }
@@ -21,6 +22,15 @@ std::optional<DeskInfo> HeardMailbox::Take(uint32_t address) {
   DeskInfo newest = std::move(found->second);
   newest_.erase(found);
   return newest;
+}
+
+void HeardMailbox::SetListed(uint32_t address, bool listed) {
+  std::lock_guard guard(lock_);
+  if (!listed) {
+    listed_.erase(address);
+  } else if (listed_.size() < kMaxListed) {
+    listed_.insert(address);
+  }
 }
 
 size_t HeardMailbox::pending() const {

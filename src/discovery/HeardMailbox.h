@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "discovery/DeskInfo.h"
 
@@ -17,9 +18,13 @@ namespace deskwand {
 
 class HeardMailbox {
  public:
-  // Desks with a message in the queue at once. Beyond it a new desk's
-  // heartbeat is dropped; it is heard again once the UI has caught up.
+  // Desks with a message in the queue at once. Beyond it the heartbeat of a
+  // desk that is not listed is dropped; it is heard again once the UI has
+  // caught up. A listed desk always gets through, so a flood of new
+  // addresses cannot make it look silent.
   static constexpr size_t kMaxPending = 1024;
+  // Listed desks remembered at most (the desk table lists fewer).
+  static constexpr size_t kMaxListed = 1024;
 
   // Receiver thread: keeps `info` as the newest record of its desk
   // (info.ipAddress). True when the caller must post WM_DESK_HEARD for it
@@ -33,9 +38,13 @@ class HeardMailbox {
 
   size_t pending() const;
 
+  // UI thread: the desk table lists the desk at `address`, or no longer does.
+  void SetListed(uint32_t address, bool listed);
+
  private:
   mutable std::mutex lock_;
   std::unordered_map<uint32_t, DeskInfo> newest_;
+  std::unordered_set<uint32_t> listed_;
 };
 
 }  // namespace deskwand

@@ -113,6 +113,15 @@ int HeartbeatService::OpenReceiverSocket() {
   if (s < 0) return Fail(kReceiverSocketFailed, errno, -1), -1;
   if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kReceiverReuseFailed, errno, s), -1;
   if (!BindToGroup(s, endpoint_)) return Fail(kReceiverBindFailed, errno, s), -1;
+  // Room for a flood, so a desk's heartbeat is not among what the kernel
+  // drops. Past net.core.rmem_max only with CAP_NET_ADMIN (FORCE); else as
+  // much as the system allows. Neither failing stops the receiver.
+  if (!SetInt(s, SOL_SOCKET, SO_RCVBUFFORCE, kReceiveBufferAsked)) {
+    SetInt(s, SOL_SOCKET, SO_RCVBUF, kReceiveBufferAsked);
+  }
+  int granted = 0;
+  socklen_t length = sizeof granted;
+  if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0) receiveBufferGranted_ = granted;
   if (!ChangeGroupMembership(s, IP_ADD_MEMBERSHIP, endpoint_, ownInfo_.ipAddress)) {
     return Fail(kReceiverSocketFailed, errno, s), -1;
   }

@@ -5,6 +5,8 @@
 // accepted ones as WM_DESK_HEARD with the desk's address, at most one queued
 // message per desk (the HeardMailbox keeps the newest parsed record).
 #include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,21 @@
 #include "platform/Prompter.h"
 
 namespace deskwand {
+
+// What the kernel charges a receive buffer for one heartbeat: not its bytes
+// but the memory that holds it: the sk_buff (256 bytes aligned) and a data
+// block of headroom (64), link, IP and UDP headers (42), the heartbeat and the
+// shared info (320), which the allocator serves in a power of two. 1,280
+// bytes, as a socket's SO_MEMINFO shows on loopback.
+inline constexpr size_t kHeartbeatCharge =
+    256 + std::bit_ceil(size_t{64 + 42 + 320} + kHeartbeatSize);
+// A second of a flood at this rate fits in the receiver's buffer, so a desk's
+// heartbeat among it is read rather than dropped by the kernel.
+inline constexpr size_t kFloodDatagramsPerSecond = 150000;
+// What the receiver asks for: the kernel doubles it (half for its own
+// bookkeeping) and charges kHeartbeatCharge a datagram against the double.
+inline constexpr int kReceiveBufferAsked =
+    static_cast<int>(kFloodDatagramsPerSecond * kHeartbeatCharge / 2);
 
 // lParam of WM_HEARTBEAT_SENT when the heartbeat could not be sent (0 when it went out).
 inline constexpr int64_t kHeartbeatSendFailed = 1;
@@ -66,6 +83,10 @@ class HeartbeatService final : public GroupMembership {
   // Heartbeats accepted so far, posted or merged into a pending one (for
   // tests and benchmarks).
   uint64_t heardCount() const { return heard_.load(); }
+  // The receive buffer the kernel granted the receiver's socket (SO_RCVBUF as
+  // read back: the doubled figure it charges datagrams against); 0 until the
+  // socket is open.
+  int receiveBufferGranted() const { return receiveBufferGranted_.load(); }
 
  private:
   void HeartbeatSender();
@@ -93,6 +114,7 @@ class HeartbeatService final : public GroupMembership {
   std::mutex receiverSocketLock_;  // guards receiverSocket_ against RejoinGroup
   int receiverSocket_ = -1;
   std::atomic<uint64_t> heard_{0};
+  std::atomic<int> receiveBufferGranted_{0};
 };
 
 }  // namespace deskwand

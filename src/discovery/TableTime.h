@@ -23,5 +23,6 @@ inline uint32_t TableAge(uint32_t now, uint32_t then) {
 }
 
 inline constexpr uint32_t kDeskSilenceLimit = 900;  // 3 seconds
+inline constexpr uint32_t kDeskSilenceLimitMs = 3000;
 
 }  // namespace deskwand

@@ -28,6 +28,7 @@ class FakeDeskConnection final : public DeskConnectionControl {
   }
   bool isReceiving() const override { return receiving; }
   bool deliveryFailed() override { return failedDelivery; }
+  std::optional<uint32_t> lastTraffic() override { return trafficAt; }
   void Connect(uint32_t address, bool quiet) override {
     Log("connect " + IpToText(address) + (quiet ? " quiet" : ""));
     SetConnected(address);
@@ -54,6 +55,7 @@ class FakeDeskConnection final : public DeskConnectionControl {
   std::atomic<bool> receiving{false};       // a receive loop runs; a test may set it alone
   bool failedDelivery = false;              // what deliveryFailed() answers
   bool held = false;                        // the last HoldInput
+  std::optional<uint32_t> trafficAt;        // what lastTraffic() answers
   std::function<void(uint32_t)> onConnect;  // what the real Connect would report back
 
  private:

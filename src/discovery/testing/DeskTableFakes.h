@@ -90,7 +90,7 @@ struct DeskTableRig {
   ScriptedPrompter prompter;
   std::atomic<bool> rejoinInProgress{false};
   HeardMailbox heard;
-  DeskTable table{{clock, list, connection, dialogs, prompter, rejoinInProgress}};
+  DeskTable table{{clock, list, connection, dialogs, prompter, rejoinInProgress, &heard}};
 
   DeskTableRig() {
     // The real Connect reports the admission through WM_DESK_LINK on the same thread.

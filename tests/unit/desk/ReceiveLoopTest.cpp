@@ -97,6 +97,25 @@ TEST_F(ReceiveLoop, FloodsQueueOneMessagePerKindAndFewBeeps) {
   EXPECT_GE(sounds.played().size(), 1u);
 }
 
+// Each command read is a sign of life of the desk, stamped with the tick of
+// the read for the desk table's ageing.
+TEST_F(ReceiveLoop, CommandsReadAreStampedAsTraffic) {
+  EXPECT_EQ(connection->lastTraffic(), std::nullopt) << "nothing read yet";
+  auto stampedAt = [&](uint32_t tick) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (connection->lastTraffic() != tick && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    return connection->lastTraffic() == tick;
+  };
+  clock.set(5000);
+  Send({5, 5});  // a cursor resolution
+  EXPECT_TRUE(stampedAt(5000));
+  clock.set(9000);
+  Send({5, 8});
+  EXPECT_TRUE(stampedAt(9000));
+  DeskCloses();
+}
+
 TEST_F(ReceiveLoop, EachCommandHasItsEffect) {
   Bytes login(1 + kLoginPayload, 0);
   login[0] = 4;

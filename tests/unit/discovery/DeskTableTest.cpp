@@ -123,12 +123,15 @@ TEST_F(DeskTableTest, ConnectedDeskLeavingEndsTheConnection) {
 }
 
 // The connected desk 127.0.3.4 and another desk, 127.0.3.5, at one ageing
-// pass: both silent for 3.1 s, or both just heard.
+// pass: both silent for 3.1 s, or both just heard; the connected desk's
+// channels last carried traffic trafficAgo ms before the pass (negative: the
+// receive thread stamped it after the table read the clock), or never.
 struct LossCase {
   const char* what;
   bool silent, sendFailed, deliveryFailed;
   bool lost;       // the dialog waits for the desk
   bool otherAged;  // 127.0.3.5 is no longer listed
+  std::optional<int> trafficAgo = std::nullopt;
 };
 
 TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
@@ -138,6 +141,12 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
       {"heard, the own heartbeat fails", false, true, false, false, false},
       {"heard, its input undeliverable", false, false, true, true, false},
       {"heard, undeliverable, the own heartbeat fails", false, true, true, true, false},
+      {"silent, its channels busy", true, false, false, false, true, 500},
+      {"silent, channels busy, the own heartbeat fails", true, true, false, false, false, 500},
+      {"silent, traffic stamped after the clock was read", true, false, false, false, true, -5},
+      {"silent, its channels quiet as long", true, false, false, true, true, 3100},
+      {"silent, channels quiet, the own heartbeat fails", true, true, false, true, false, 3100},
+      {"heard, channels busy, its input undeliverable", false, false, true, true, false, 500},
   };
   for (const LossCase& c : cases) {
     testing::DeskTableRig rig;
@@ -146,6 +155,7 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
     rig.connection.Connect(Ip("127.0.3.4"), false);
     rig.log.calls.clear();
     if (c.silent) rig.clock.advance(3100);
+    if (c.trafficAgo) rig.connection.trafficAt = rig.clock.tickCount() - *c.trafficAgo;
     rig.connection.failedDelivery = c.deliveryFailed;
     rig.Age(c.sendFailed);
     // A silent desk's connection is kept with the input held; one that
@@ -161,6 +171,27 @@ TEST(DeskTableLoss, ConnectedDeskIsLostBySilenceOrUndeliverableInput) {
     for (const auto& e : rig.list.items) shown.push_back(e.address);
     EXPECT_EQ(shown, listed) << c.what;
   }
+}
+
+// A flood costs the connected desk every heartbeat, but its channels go on
+// carrying traffic: kept through the passes; once they too fall quiet, it is
+// lost at the first pass after 3 s, as a silent desk always was.
+TEST_F(DeskTableTest, ChannelTrafficKeepsTheConnectedDeskUntilItTooStops) {
+  connectTo("127.0.3.4");
+  for (int ms = 100; ms <= 10'000; ms += 100) {
+    rig.clock.advance(100);
+    rig.connection.trafficAt = rig.clock.tickCount();
+    if (ms % 900 == 0) age();
+  }
+  EXPECT_TRUE(rig.log.calls.empty());
+  ASSERT_THAT(addresses(), ElementsAre("127.0.3.4"));
+  const uint32_t lastTraffic = rig.clock.tickCount();
+  for (int pass = 0; pass < 4 && rig.log.calls.empty(); ++pass) {
+    rig.clock.advance(900);
+    age();
+  }
+  EXPECT_EQ(rig.clock.tickCount() - lastTraffic, 3600u) << "lost at the first pass after 3 s";
+  EXPECT_THAT(rig.log.calls, ::testing::Contains("dialog 127.0.3.4"));
 }
 
 // The desk falls silent: nothing is written to it while the dialog waits.
@@ -362,6 +393,77 @@ TEST(DeskTableCap, FullTableIgnoresNewDesksUntilAgeingMakesRoom) {
   EXPECT_EQ(rig.table.size(), 2u);
 }
 
+// 10,000 spoofed desks, each address heard once every 3 s (3,333 a second
+// reach the table), from before a real desk appears; the real desk sends
+// every 900 ms, as does a desk listed before the flood.
+TEST(DeskTableCap, RealDeskIsListedAndStaysWhileSpoofedDesksFlood) {
+  testing::DeskTableRig rig;
+  const auto early = TestDesk("127.0.3.9");
+  const auto real = TestDesk("127.0.3.4");
+  auto listed = [&](const DeskInfo& desk) {
+    for (const auto& e : rig.table.entries())
+      if (e.address == desk.ipAddress) return true;
+    return false;
+  };
+  constexpr int kSpoofed = 10'000;
+  constexpr int kStepMs = 10;
+  constexpr int kRealFromMs = 1'000;
+  int spoofed = 0;
+  std::optional<int> realListedAt;
+  for (int ms = 0; ms <= 12'000; ms += kStepMs) {
+    for (int n = 0; n < kSpoofed * kStepMs / 3'000; ++n) {
+      rig.Hear(TestDesk(TenNet(spoofed++ % kSpoofed), "SPOOF"));
+    }
+    if (ms % 900 == 0) {
+      rig.Hear(early);
+      if (ms >= kRealFromMs) rig.Hear(real);
+      rig.Age(false);
+    }
+    if (ms >= 100) {
+      ASSERT_EQ(rig.table.size(), DeskTable::kMaxDesks) << ms;
+      ASSERT_TRUE(listed(early)) << "pushed out at " << ms << " ms";
+    }
+    if (realListedAt) {
+      ASSERT_TRUE(listed(real)) << "pushed out at " << ms << " ms";
+    } else if (listed(real)) {
+      realListedAt = ms;
+    }
+    rig.clock.advance(kStepMs);
+  }
+  ASSERT_TRUE(realListedAt);
+  EXPECT_LE(*realListedAt - kRealFromMs, 3'000);
+  EXPECT_LE(rig.table.heldApart(), DeskTable::kMaxHeldApart);
+  std::vector<uint32_t> shown, table;
+  for (const auto& e : rig.list.items) shown.push_back(e.address);
+  for (const auto& e : rig.table.entries()) table.push_back(e.address);
+  EXPECT_EQ(shown, table) << "the list mirrors the table";
+}
+
+// Giving way is among desks heard once only: a table full of desks heard at
+// their rate lists no newcomer, however regular, until one falls silent.
+TEST(DeskTableCap, DesksHeardAtTheirRateAreNeverPushedOut) {
+  testing::DeskTableRig rig;
+  for (int beat = 0; beat < 2; ++beat) {
+    for (int n = 0; n < static_cast<int>(DeskTable::kMaxDesks); ++n) rig.Hear(TestDesk(TenNet(n)));
+    rig.clock.advance(900);
+  }
+  const auto newcomer = TestDesk("127.0.3.4");
+  for (int beat = 0; beat < 3; ++beat) {
+    rig.Hear(newcomer);
+    rig.clock.advance(900);
+  }
+  EXPECT_EQ(rig.table.entryAt(0)->address, Ip(TenNet(0)));
+  EXPECT_EQ(rig.table.size(), DeskTable::kMaxDesks);
+  for (const auto& e : rig.table.entries()) ASSERT_NE(e.address, newcomer.ipAddress);
+  // A listed desk falls silent: room for the newcomer.
+  rig.clock.advance(1000);
+  for (int n = 1; n < static_cast<int>(DeskTable::kMaxDesks); ++n) rig.Hear(TestDesk(TenNet(n)));
+  rig.Age(false);
+  rig.Hear(newcomer);
+  EXPECT_EQ(rig.table.size(), DeskTable::kMaxDesks);
+  EXPECT_NE(rig.table.entryAt(0)->address, Ip(TenNet(0)));
+}
+
 TEST(HeardMailbox, OneMessagePerDeskAndTheNewestRecordWins) {
   HeardMailbox mailbox;
   const auto a1 = TestDesk("10.9.0.1", "A1");
@@ -399,6 +501,26 @@ TEST(HeardMailbox, PendingDesksHaveACap) {
   EXPECT_FALSE(mailbox.Put(renamed));
   EXPECT_EQ(mailbox.Take(renamed.ipAddress), renamed);
   EXPECT_TRUE(mailbox.Put(TestDesk("10.99.0.1")));
+}
+
+// A full mailbox still passes the heartbeats of the desks the table lists,
+// and only theirs: a flood of new addresses cannot age a listed desk out.
+TEST(HeardMailbox, ListedDesksGetThroughAFullMailbox) {
+  testing::DeskTableRig rig;
+  const auto listed = TestDesk("127.0.3.4");
+  rig.Hear(listed);
+  for (size_t n = 0; n < HeardMailbox::kMaxPending; ++n) {
+    ASSERT_TRUE(rig.heard.Put(TestDesk(TenNet(static_cast<int>(n)))));
+  }
+  EXPECT_FALSE(rig.heard.Put(TestDesk("10.99.0.1")));
+  EXPECT_TRUE(rig.heard.Put(listed));
+  EXPECT_FALSE(rig.heard.Put(listed)) << "and once pending, only replaced";
+  rig.HearPosted(listed.ipAddress);
+  // Aged out: no longer listed, no longer let through.
+  rig.clock.advance(3100);
+  rig.Age(false);
+  ASSERT_EQ(rig.table.size(), 0u);
+  EXPECT_FALSE(rig.heard.Put(listed));
 }
 
 }  // namespace
