@@ -51,7 +51,7 @@ MainFrameLogic::MainFrameLogic(MainFrameLogicDeps deps)
       prompter_(deps.prompter),
       inputPanel_(deps.inputPanel),
       table_({deps.clock, deps.desksList, deps.connection, *this, deps.prompter,
-              deps.rejoinInProgress}) {}
+              deps.rejoinInProgress, &deps.heard}) {}
 
 void MainFrameLogic::OnCreate() {
   SetLoginCommands(false);
