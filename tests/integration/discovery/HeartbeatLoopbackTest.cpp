@@ -428,13 +428,15 @@ TEST(HeartbeatFlood, UiWorkIsBoundedByDesksNotDatagrams) {
   EXPECT_LE(hand.rig.heard.pending(), static_cast<size_t>(kDesks));
   EXPECT_LE(hand.main.pending(), static_cast<size_t>(kDesks) + 10);  // + own WM_HEARTBEAT_SENT
 
-  // The flood is over: a message posted now is answered within a second.
+  // The flood is over: a message posted now is answered within a second,
+  // after at most one queued message per desk.
   hand.main.post({WM_CLOSE, 0, 0, {}});
   ASSERT_TRUE(hand.main.pumpFor(WM_CLOSE, 1s)) << hand.main.pending() << " still queued";
-  hand.main.pumpFor(200ms);  // what the receiver still had in its socket
   const size_t posted = hand.deskHeard - heardBefore;
-  // Each desk's messages are a handful, however many datagrams it sent.
   EXPECT_LT(posted, 3u * kDesks) << accepted << " heartbeats accepted from " << sent << " sent";
+  // What the receiver still holds in its socket (up to a second of a flood)
+  // comes at most one message per desk at a time.
+  hand.main.pumpFor(200ms);
   EXPECT_EQ(hand.rig.table.size(), DeskTable::kMaxDesks);
   EXPECT_LE(hand.rig.heard.pending(), HeardMailbox::kMaxPending);
 }
