@@ -19,6 +19,7 @@
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/FaceStyle.h"
+#include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/qt/CMainHelpSheet.h"
@@ -202,8 +203,9 @@ bool CHandheldApp::CreateMainWindow() {
   connect(&heldKeyRelease_, &QTimer::timeout, this, [this] {
     if (keyRouter_) keyRouter_->ReleaseHeldKey();
   });
+  if (options_.fullscreen) FaceLayout::Of(frame)->fillWindow();
+  frame->AddSoftButtons(options_.fullscreen);
   if (options_.fullscreen) {
-    FaceLayout::Of(frame)->fillWindow();
     // Without a window manager nobody else makes the window as big as the screen.
     if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->geometry());
     frame->showFullScreen();
@@ -311,7 +313,7 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
   // window manager no window may be active after a box has gone, so the
   // modal and pop-up widgets tell what is in front.)
   const bool deskHasKeyboard = frame_ && widget->window() == frame_.data() &&
-                               !QApplication::activeModalWidget() &&
+                               !FullFaceDialog::Newest() && !QApplication::activeModalWidget() &&
                                !QApplication::activePopupWidget() && frame_->deskScreenShown();
   // The event's own time (the X server's on X) tells a repeat from a new press.
   const auto time = static_cast<uint32_t>(key->timestamp());

@@ -12,11 +12,14 @@
 #include "app/SettingsCorePorts.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/DeskScreenView.h"
+#include "app/qt/KeyboardPanel.h"
+#include "app/qt/SoftButtonPad.h"
 #include "chat/qt/CChatDlg.h"
 #include "desk/ClientConnection.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "platform/qt/FaceLayout.h"
+#include "platform/qt/FocusReturn.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/QtMessageTarget.h"
@@ -83,6 +86,16 @@ CMainFrame::~CMainFrame() {
   // A window that goes without having been closed still runs its destruction.
   if (logic_ && logic_->OnCloseRequest(true) == MainFrameLogic::Closing::Destroy) DestroyWindow();
   deps_.timers.setTick({});
+  deps_.inputPanel.setFallback({});
+}
+
+void CMainFrame::AddSoftButtons(bool fillsScreen) {
+  if (auto* face = FaceLayout::Of(this); face && !softButtons_)
+    softButtons_ = new SoftButtonPad(this, *face, fillsScreen);
+}
+
+KeyboardPanel* CMainFrame::keyboardPanel() const {
+  return static_cast<KeyboardPanel*>(keyboard_.data());
 }
 
 QWidget* CMainFrame::deskScreen() const {
@@ -167,6 +180,17 @@ bool CMainFrame::Create() {
   qApp->installEventFilter(this);
   deps_.target.attach([this](const WindowMessage& m) { return logic_->OnMessage(m); });
   if (deps_.boxes) deps_.boxes->setMainWindow(this);
+  // Where no input method answers, the program's own keyboard over the face in front.
+  deps_.inputPanel.setFallback([this](bool shown) {
+    if (keyboard_) keyboard_->deleteLater();
+    keyboard_ = nullptr;
+    if (!shown) return;
+    keyboard_ =
+        new KeyboardPanel(KeyboardPanel::FrontWindow(this), [this] { deps_.inputPanel.hide(); });
+    keyboard_->show();
+  });
+  new FocusReturn(
+      this, [this] { (IsDeskListVisible() ? static_cast<QWidget*>(list_) : screen_)->setFocus(); });
   logic_->OnCreate();
   return true;
 }

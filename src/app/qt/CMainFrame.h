@@ -9,6 +9,7 @@
 // logic (and through it the desk table) and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,7 @@ class HeardMailbox;
 class HeartbeatCounters;
 class HostLookup;
 class InputForwarder;
+class KeyboardPanel;
 class KeyPreTranslator;
 class KeyStates;
 class MainFrameLogic;
@@ -49,6 +51,7 @@ class RegistryStore;
 class ScreenAwake;
 class ScreenPainter;
 struct Settings;
+class SoftButtonPad;
 class Sounds;
 class ViewGeometry;
 struct ChatDraft;
@@ -134,6 +137,12 @@ class CMainFrame final : public QWidget, public MainFrameView {
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.
   uint32_t shownImage(uint32_t command) const;
+  // The handheld's buttons for a touch screen: in the margin when the face
+  // fills the screen, else on a strip the window's command shows.
+  void AddSoftButtons(bool fillsScreen);
+  SoftButtonPad* softButtons() const { return softButtons_; }
+  // The program's own keyboard while it stands in for the system's; nullptr otherwise.
+  KeyboardPanel* keyboardPanel() const;
   // Runs the desks list's pop-up menu of one item at a point of the screen:
   // true when the item was chosen. Tests replace the menu run.
   std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
@@ -167,6 +176,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs
   std::map<uint32_t, uint32_t> shownImages_;
   bool closing_ = false;  // Close() asked for it: no exit question
+  SoftButtonPad* softButtons_ = nullptr;
+  QPointer<QWidget> keyboard_;  // a KeyboardPanel
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
 };

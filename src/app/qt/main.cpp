@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("deskwand"));
   QApplication::setApplicationVersion(QStringLiteral(DESKWAND_VERSION));
+  // The compositor's app id (Wayland) and the window's class follow the
+  // desktop file, whatever the binary is called.
+  QGuiApplication::setDesktopFileName(QStringLiteral("deskwand"));
   QApplication::setQuitOnLastWindowClosed(true);
 
   QCommandLineParser parser;
@@ -100,6 +103,12 @@ int main(int argc, char** argv) {
     options.scale = AutoScale(options.fullscreen);
   } else if (scaleText == QLatin1String("1") || scaleText == QLatin1String("2")) {
     options.scale = scaleText.toInt();
+    // A face larger than the screen would put its toolbar out of reach.
+    if (const int fits = AutoScale(options.fullscreen); options.scale > fits) {
+      std::fprintf(stderr, "deskwand: --scale %d does not fit this screen; using %d\n",
+                   options.scale, fits);
+      options.scale = fits;
+    }
   } else {
     std::fprintf(stderr, "deskwand: --scale is 1, 2 or auto\n");
     return 2;
