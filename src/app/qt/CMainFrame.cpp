@@ -189,8 +189,10 @@ bool CMainFrame::Create() {
         new KeyboardPanel(KeyboardPanel::FrontWindow(this), [this] { deps_.inputPanel.hide(); });
     keyboard_->show();
   });
-  new FocusReturn(
-      this, [this] { (IsDeskListVisible() ? static_cast<QWidget*>(list_) : screen_)->setFocus(); });
+  new FocusReturn(this, [this] {
+    QWidget* face = IsDeskListVisible() ? static_cast<QWidget*>(list_) : screen_;
+    if (QApplication::focusWidget() != face) face->setFocus(Qt::OtherFocusReason);
+  });
   logic_->OnCreate();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/FaceGeometry.h"
+#include "platform/qt/QtInputPanel.h"
 #include "platform/qt/TypedKeys.h"
 #include "presentation/FrameBuffer.h"
 #include "presentation/InputForwarder.h"
@@ -43,8 +44,9 @@ DeskScreenView::DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, Input
   // On a touch screen the finger is the pen.
   setAttribute(Qt::WA_AcceptTouchEvents);
   setFocusPolicy(Qt::StrongFocus);
-  // So that a desktop's on-screen keyboard attaches to the desk screen.
-  setAttribute(Qt::WA_InputMethodEnabled);
+  // So that a desktop's on-screen keyboard attaches to the desk screen
+  // (where asking the input method cannot crash Qt: see QtInputPanel).
+  setAttribute(Qt::WA_InputMethodEnabled, QtInputPanel::InputMethodUsable());
 }
 
 WholePixelPlacement DeskScreenView::placement(double ratio) const {

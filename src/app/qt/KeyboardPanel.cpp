@@ -102,10 +102,13 @@ KeyboardPanel::KeyboardPanel(QWidget* window, std::function<void()> lower)
   grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(grey);
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(1 * s, 1 * s, 1 * s, 1 * s);
-  grid->setSpacing(0);
   const int keyWidth = (kFaceWidth * s - 2 * s) / kColumns;
   const int keyHeight = (kPanelHeight * s - 2 * s) / kRows;
+  // The keys' rows centred across the face.
+  const int side = (kFaceWidth * s - kColumns * keyWidth) / 2;
+  const int top = (kPanelHeight * s - kRows * keyHeight) / 2;
+  grid->setContentsMargins(side, top, side, top);
+  grid->setSpacing(0);
   int row = 0;
   for (const auto& keys : Rows()) {
     int column = 0;

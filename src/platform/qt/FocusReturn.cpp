@@ -54,7 +54,10 @@ void FocusReturn::Settle(bool afterHide) {
   if (!front) front = FullFaceDialog::Newest();
   if (!front) front = main_.data();
   QWidget* window = front->window();
-  if (QApplication::activeWindow() != window) window->activateWindow();
+  // A window that shows is activated only where nothing else did (no window
+  // manager); one that goes hands the activation on to the one in front.
+  QWidget* active = QApplication::activeWindow();
+  if (afterHide ? active != window : !active) window->activateWindow();
   if (front == main_.data()) {
     if (afterHide) focusFace_();
     return;

@@ -8,17 +8,16 @@ namespace deskwand {
 
 namespace {
 
-// Qt's input method, unless asking it would crash: Qt's Wayland text-input
-// code reaches for the seat's text input without looking whether there is a
-// seat, and a compositor without input devices has none.
 QInputMethod* UsableInputMethod() {
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
-      QInputDevice::devices().isEmpty())
-    return nullptr;
-  return QGuiApplication::inputMethod();
+  return QtInputPanel::InputMethodUsable() ? QGuiApplication::inputMethod() : nullptr;
 }
 
 }  // namespace
+
+bool QtInputPanel::InputMethodUsable() {
+  return !(QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+           QInputDevice::devices().isEmpty());
+}
 
 QtInputPanel::QtInputPanel(QObject* parent) : QObject(parent) {
   if (auto* im = UsableInputMethod()) {

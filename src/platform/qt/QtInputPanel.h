@@ -31,6 +31,11 @@ class QtInputPanel final : public QObject, public InputPanel {
   // Called with true when a show finds no input method to answer it, and
   // with false at the next hide (or when the system's panel comes up after all).
   void setFallback(std::function<void(bool shown)> fallback) { fallback_ = std::move(fallback); }
+  // Whether Qt's input method may be asked at all. Not on a Wayland
+  // compositor without an input seat: Qt's text-input code reaches for the
+  // seat without looking whether there is one.
+  static bool InputMethodUsable();
+
   // Whether the program's own keyboard stands in for the system's now.
   bool fallbackShown() const { return fallbackShown_; }
 

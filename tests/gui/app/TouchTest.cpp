@@ -200,11 +200,11 @@ TEST_F(TouchTest, StylusIsThePenAndOnlyATouchScreenIsAFinger) {
   ASSERT_NE(Connect("127.0.22.11"), nullptr);
   QWidget* screen = frame().deskScreen();
   const QPointF at(30, 40);
-  static const QPointingDevice stylus(
+  const QPointingDevice stylus(
       QStringLiteral("test stylus"), 4242, QInputDevice::DeviceType::Stylus,
       QPointingDevice::PointerType::Pen,
       QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
-  static const QPointingDevice touchScreen(
+  const QPointingDevice touchScreen(
       QStringLiteral("test touch screen"), 4243, QInputDevice::DeviceType::TouchScreen,
       QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
   auto tablet = [&](QEvent::Type type, QPointF p, Qt::MouseButtons buttons) {
