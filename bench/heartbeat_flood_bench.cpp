@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -24,8 +26,6 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <pthread.h>
-#include <poll.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,7 +127,8 @@ std::optional<uint64_t> ThreadCpuNs(const std::string& name) {
 
 // The flood: 100 heartbeats every millisecond on a fixed schedule, one
 // system call a tick, so the sender keeps the pace. Returns how many were sent.
-uint64_t Flood(int socket, const sockaddr_in& to, const std::vector<std::vector<uint8_t>>& heartbeats) {
+uint64_t Flood(int socket, const sockaddr_in& to,
+               const std::vector<std::vector<uint8_t>>& heartbeats) {
   constexpr int kPerTick = kPerSecond / 1000;
   const int ticks = int(std::chrono::duration_cast<std::chrono::milliseconds>(kFlood).count());
   iovec parts[kPerTick];
