@@ -178,6 +178,15 @@ void SoftButtonPad::Place() {
   raise();
 }
 
+void SoftButtonPad::hideEvent(QHideEvent* event) {
+  for (auto* button : findChildren<QToolButton*>()) {
+    if (!button->isDown()) continue;
+    button->setDown(false);
+    emit button->released();
+  }
+  QWidget::hideEvent(event);
+}
+
 bool SoftButtonPad::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_) {
     if (event->type() == QEvent::Resize && fillsScreen_) Place();

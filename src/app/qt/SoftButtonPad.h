@@ -37,6 +37,8 @@ class SoftButtonPad final : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A button held when the pad goes is let go: no key stays down.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Arrange();

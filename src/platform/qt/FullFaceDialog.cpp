@@ -23,7 +23,9 @@ std::optional<bool>& EmbeddedSetting() {
   return embedded;
 }
 
-// Input that a modal window would keep from the windows under it.
+// Input that a modal window would keep from the windows under it. A press
+// that began before the dialog came still ends: a held button or pen under
+// it must not stay down.
 bool IsInput(QEvent::Type type) {
   switch (type) {
     case QEvent::KeyPress:
@@ -31,16 +33,13 @@ bool IsInput(QEvent::Type type) {
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
-    case QEvent::TabletRelease:
     case QEvent::InputMethod:
     case QEvent::ContextMenu:
       return true;

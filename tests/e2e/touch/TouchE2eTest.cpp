@@ -3,7 +3,8 @@
 // comes back to the face after each dialog and box (typed keys reach the
 // desk though the pointer is elsewhere), and with --fullscreen on a landscape
 // and a portrait screen the hardware buttons lie in the face's margin and a
-// tap on button 1 reaches the desk.
+// tap on button 1 reaches the desk. A scale too large for the screen falls
+// back to one that fits, and says so.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -123,6 +124,24 @@ TEST_F(WindowedTouchE2e, FocusComesBackToTheFaceAfterEachDialogAndBox) {
   Click(at->x + 240 - 20, at->y + 13);
   ASSERT_TRUE(WaitFor([&] { return !ChatShown(); }));
   EXPECT_TRUE(TypedLetterReachesTheDesk("r", 'r')) << "after the chat window:\n" << Log();
+}
+
+class SmallScreenE2e : public TouchE2e {
+ protected:
+  SmallScreenE2e() : TouchE2e("640x480x24") {}
+};
+
+TEST_F(SmallScreenE2e, ScaleTooLargeForTheScreenFallsBackAndSaysSo) {
+  deskwand_ = Child(
+      {DESKWAND_BIN, "--address", kHandheld, "--settings", dir_ + "/registry.db", "--scale", "2"},
+      env_, false, dir_ + "/deskwand.out");
+  ASSERT_TRUE(WaitFor([&] {
+    return deskwand::e2e::FindWindow(RunOnDisplay(), "Deskwand", 240, 320).has_value();
+  })) << "no window of scale 1:\n"
+      << Log("deskwand.out");
+  EXPECT_NE(Log("deskwand.out").find("--scale 2 does not fit this screen; using 1"),
+            std::string::npos)
+      << Log("deskwand.out");
 }
 
 class FullScreenTouchE2e : public TouchE2e, public ::testing::WithParamInterface<const char*> {

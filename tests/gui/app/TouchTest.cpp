@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QTabletEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,7 +156,15 @@ TEST_F(TouchTest, SoftButtonsSendWhatTheirKeysSendAndOneHoldIsOnePress) {
   const std::vector<std::string> typed = InputAfter(5);
   ASSERT_EQ(typed.size(), 5u);
   EXPECT_EQ(typed[1], typed[2]) << "F9 held and Shift+F9 differ";
-  const std::vector<Sound> typedSounds = sounds.played();
+  // The hold test's sounds (a chat message from another station on this
+  // machine's loopback may ring meanwhile).
+  auto holdSounds = [&] {
+    std::vector<Sound> played;
+    for (Sound x : sounds.played())
+      if (x == Sound::Asterisk || x == Sound::DefaultBeep) played.push_back(x);
+    return played;
+  };
+  const std::vector<Sound> typedSounds = holdSounds();
   ASSERT_EQ(typedSounds.size(), 4u);
   // A tap on button 1, a hold of it, a tap on right and on the centre.
   Tap(pad->button(Qt::Key_F9), 100);
@@ -165,7 +174,7 @@ TEST_F(TouchTest, SoftButtonsSendWhatTheirKeysSendAndOneHoldIsOnePress) {
   const std::vector<std::string> all = InputAfter(typed.size() + 4);
   const std::vector<std::string> tapped(all.begin() + static_cast<long>(typed.size()), all.end());
   EXPECT_EQ(tapped, (std::vector<std::string>{typed[0], typed[1], typed[3], typed[4]}));
-  const std::vector<Sound> allSounds = sounds.played();
+  const std::vector<Sound> allSounds = holdSounds();
   const std::vector<Sound> tappedSounds(allSounds.begin() + static_cast<long>(typedSounds.size()),
                                         allSounds.end());
   EXPECT_EQ(tappedSounds, (std::vector<Sound>{typedSounds[0], typedSounds[1], typedSounds[3]}));
@@ -366,6 +375,26 @@ TEST_F(TouchTest, FocusComesBackToTheFaceAfterADialogAndABox) {
   QCoreApplication::processEvents();
   box->close();
   EXPECT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == frame().deskScreen(); }));
+}
+
+TEST_F(TouchTest, NoButtonKeepsTheFocusAfterABoxOverItsDialogGoes) {
+  Start();
+  QDialog dialog(&frame());
+  dialog.setModal(true);
+  auto* text = new QLineEdit(&dialog);
+  auto* help = new QPushButton(QStringLiteral("Help"), &dialog);
+  help->move(0, 40);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  help->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), help);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), QStringLiteral("Chat Help"),
+                  QMessageBox::Ok, &dialog);
+  box.show();
+  QCoreApplication::processEvents();
+  box.hide();
+  // A space would have pressed Help again.
+  EXPECT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == text; }));
 }
 
 TEST_F(TouchTest, EachDeskPixelIsTheSameWholeNumberOfDevicePixels) {
