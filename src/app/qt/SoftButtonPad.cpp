@@ -5,6 +5,7 @@
 #include <QGestureEvent>
 #include <QGridLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QTapAndHoldGesture>
 #include <QToolButton>
 #include <array>
@@ -42,6 +43,9 @@ constexpr std::array<SoftButton, 9> kButtons = {{
 constexpr int kButtonWidth = 40;
 constexpr int kButtonHeight = 34;
 constexpr int kGap = 6;
+constexpr int kSpacing = 2;
+// Room for a window manager's frame around the window.
+constexpr int kWindowFrame = 40;
 
 }  // namespace
 
@@ -55,7 +59,9 @@ SoftButtonPad::SoftButtonPad(QWidget* window, FaceLayout& face, bool fillsScreen
   setObjectName(QStringLiteral("softButtons"));
   const int s = face.scale();
   grid_->setContentsMargins(kGap * s, kGap * s, kGap * s, kGap * s);
-  grid_->setSpacing(2 * s);
+  grid_->setSpacing(kSpacing * s);
+  // The buttons keep their size wherever the pad has more room.
+  grid_->setAlignment(Qt::AlignCenter);
   for (const SoftButton& b : kButtons) {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(b.name));
@@ -143,6 +149,14 @@ void SoftButtonPad::Place() {
     column = window_->width() > window_->height();
   } else {
     shown = stripShown_;
+    // Below the face when the screen has room for it there, else beside it.
+    if (const QScreen* screen = window_->screen()) {
+      const QSize free = screen->availableGeometry().size() - QSize(kWindowFrame, kWindowFrame);
+      const int rowHeight = (3 * kButtonHeight + 2 * kSpacing + 2 * kGap) * s;
+      const int columnWidth = (3 * kButtonWidth + 2 * kSpacing + 2 * kGap) * s;
+      column = faceSize.height() + rowHeight > free.height() &&
+               faceSize.width() + columnWidth <= free.width();
+    }
   }
   if (column != column_) {
     column_ = column;
@@ -170,6 +184,9 @@ void SoftButtonPad::Place() {
     setGeometry(QRect(QPoint(free.x() + (free.width() - pad.width()) / 2,
                              free.y() + (free.height() - pad.height()) / 2),
                       pad));
+  } else if (column) {
+    face_.setRoom(pad.width(), 0);
+    setGeometry(faceSize.width(), 0, pad.width(), faceSize.height());
   } else {
     face_.setRoom(0, pad.height());
     setGeometry(0, faceSize.height(), faceSize.width(), pad.height());
@@ -205,6 +222,9 @@ bool SoftButtonPad::eventFilter(QObject* watched, QEvent* event) {
   }
   if (fillsScreen_) return false;
   QMenu menu(window_);
+  QFont font = menu.font();
+  font.setPixelSize(11 * face_.scale());
+  menu.setFont(font);
   menu.addAction(command_);
   menu.exec(at);
   return true;

@@ -9,8 +9,9 @@
 // Where it lies: with the face filling the screen, in the margin the face
 // leaves free (beside the face on a landscape screen, below it on a portrait
 // one), always; in a window of the face's size, on a strip below the face
-// that the window's "Hardware Buttons" command shows and hides (Ctrl+B, or
-// the menu bar's context menu, which a press and hold opens on a touch screen).
+// (beside it when the screen has no room below) that the window's "Hardware
+// Buttons" command shows and hides (Ctrl+B, or the menu bar's context menu,
+// which a press and hold opens on a touch screen).
 //
 // Threads: UI thread only.
 #include <QWidget>
