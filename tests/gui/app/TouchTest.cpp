@@ -356,6 +356,27 @@ TEST_F(TouchTest, DialogsLieOverTheFaceAsChildrenAndKeepTheWindowFromInput) {
   EXPECT_TRUE(SpinUntil([&] { return QApplication::focusWidget() == frame().desksList(); }));
 }
 
+TEST_F(TouchTest, AButtonHeldWhenADialogComesOverTheFaceIsLetGo) {
+  FullFaceDialog::SetEmbedded(true);
+  Start();
+  ASSERT_NE(Connect("127.0.22.16"), nullptr);
+  SoftButtonPad* pad = frame().softButtons();
+  pad->setStripShown(true);
+  QWidget* one = pad->button(Qt::Key_F9);
+  QTest::mousePress(one, Qt::LeftButton);
+  bool releasedUnderDialog = false;
+  QTimer::singleShot(0, [&] {
+    FullFaceDialog* dialog = FullFaceDialog::Newest();
+    if (!dialog) return;
+    QTest::mouseRelease(one, Qt::LeftButton);
+    releasedUnderDialog = SpinUntil([&] { return !Input().empty(); });
+    dialog->reject();
+  });
+  frame().RunConnectAddressDialog({});
+  EXPECT_TRUE(releasedUnderDialog);
+  EXPECT_FALSE(static_cast<QToolButton*>(one)->isDown());
+}
+
 TEST_F(TouchTest, FocusComesBackToTheFaceAfterADialogAndABox) {
   Start();
   ASSERT_NE(Connect("127.0.22.14"), nullptr);
