@@ -8,7 +8,9 @@ namespace deskwand {
 
 void SendTypedKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text,
                   bool press) {
-  QWidget* target = QApplication::focusWidget();
+  // The focused control of the window the keys are for, as when it is active.
+  QWidget* target = window ? window->focusWidget() : nullptr;
+  if (!target) target = QApplication::focusWidget();
   if (!target) target = window;
   if (!target) return;
   QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers,

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QTabletEvent>
@@ -308,6 +309,30 @@ TEST_F(TouchTest, WithoutAnInputMethodTheProgramsOwnKeyboardTypesToTheDesk) {
   press("keyHide");
   EXPECT_TRUE(SpinUntil([&] { return frame().keyboardPanel() == nullptr; }));
   EXPECT_EQ(Input().size(), before);
+}
+
+TEST_F(TouchTest, OwnKeyboardOverADialogTypesIntoItsControl) {
+  Start();
+  QString typed;
+  bool overDialog = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* chat = QApplication::activeModalWidget();
+    if (!chat) return;
+    FaceLayout::InputPanelOf(&frame())->show();
+    auto* panel = chat->findChild<QWidget*>(QStringLiteral("keyboardPanel"));
+    overDialog = panel && panel->isVisible();
+    if (panel) {
+      for (const char* name : {"keyH", "keyI"})
+        QTest::mouseClick(panel->findChild<QToolButton*>(QLatin1String(name)), Qt::LeftButton);
+    }
+    if (auto* message = chat->findChild<QPlainTextEdit*>(QStringLiteral("id1022")))
+      typed = message->toPlainText();
+    FaceLayout::InputPanelOf(&frame())->hide();
+    static_cast<QDialog*>(chat)->reject();
+  });
+  frame().logic().OnCommand(cmd::kChat);
+  EXPECT_TRUE(overDialog);
+  EXPECT_EQ(typed, QStringLiteral("hi"));
 }
 
 TEST_F(TouchTest, InputPanelIsLoweredOnlyWhenItWasRaised) {
