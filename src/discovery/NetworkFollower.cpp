@@ -44,7 +44,10 @@ void NetworkFollower::Start(MessageTarget& mainWindow) {
     nextRenewMs_ = NowMs() + intervalMs_;
   }
   // Without netlink (a sandbox) the interval and the notifier still renew.
-  watcher_.Start([this](const NetworkEvent&) { NetworkChanged(); });
+  watcher_.Start([this](const NetworkEvent& e) {
+    if (e.kind == NetworkEvent::Kind::AddressAdded) AddressAdded(e.address);
+    NetworkChanged();
+  });
   thread_ = std::thread([this, &mainWindow] { Run(mainWindow); });
 }
 
@@ -64,6 +67,11 @@ void NetworkFollower::NetworkChanged() {
     changed_ = true;
   }
   wake_.notify_all();
+}
+
+void NetworkFollower::AddressAdded(uint32_t address) {
+  std::lock_guard lock(mutex_);
+  if (address == own_) ownAdded_ = true;
 }
 
 void NetworkFollower::RequestRejoin(int attempts) {
@@ -100,7 +108,8 @@ NetworkFollower::Step NetworkFollower::Look(uint64_t nowMs, bool changed) {
     bool present = OwnAddressPresent(lookup_, own_);
     // The interface that carries the address is back, or has it back: the
     // kernel forgot the memberships with it.
-    if (present && !present_) step.renew = true;
+    if (present && (!present_ || ownAdded_)) step.renew = true;
+    ownAdded_ = false;
     if (!present && !pinned_) {
       if (const auto other = FindNewOwnAddress(lookup_); other && *other != own_) {
         step.takeAddress = other;

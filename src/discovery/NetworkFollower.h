@@ -61,6 +61,10 @@ class NetworkFollower {
 
   // The kernel reported a change of links or addresses. Any thread.
   void NetworkChanged();
+  // The kernel reported `address` added to an interface: when it is the own
+  // one, the interface was made again (or the address given back), however
+  // quickly, and the memberships must be renewed. Any thread.
+  void AddressAdded(uint32_t address);
   // The notifier's message: look for the own address up to `attempts` times,
   // kOwnAddressAttemptMs apart, and renew the memberships once it is
   // present, or after the last attempt all the same. Any thread.
@@ -86,8 +90,9 @@ class NetworkFollower {
   mutable std::mutex mutex_;  // guards everything below; a leaf
   std::condition_variable wake_;
   uint32_t own_;
-  bool present_ = true;   // as at start-up: the address was found on the network
-  bool changed_ = false;  // a kernel report not looked at yet
+  bool present_ = true;    // as at start-up: the address was found on the network
+  bool changed_ = false;   // a kernel report not looked at yet
+  bool ownAdded_ = false;  // the own address was added since the last look
   bool stop_ = false;
   int attemptsLeft_ = 0;  // of the notifier's wait; 0 while none runs
   uint64_t nextAttemptMs_ = 0;

@@ -272,6 +272,12 @@ TEST_F(FollowerTest, RenewsWhenTheOwnInterfaceComesBack) {
   EXPECT_EQ(follower.Look(500, true), kNothing);
   Network(true, "10.21.0.1");
   EXPECT_EQ(follower.Look(600, true), kRenew);
+  // Deleted and made again between two looks: the kernel's report of the
+  // address tells what the interfaces no longer show.
+  follower.AddressAdded(Ip("10.21.0.99"));
+  EXPECT_EQ(follower.Look(700, true), kNothing);
+  follower.AddressAdded(Ip("10.21.0.1"));
+  EXPECT_EQ(follower.Look(800, true), kRenew);
 }
 
 TEST_F(FollowerTest, TakesAnotherAddressUnlessTheAddressWasGiven) {
