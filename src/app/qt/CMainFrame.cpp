@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/ChatWindowCorePorts.h"
 #include "app/MainFrameLogic.h"
@@ -195,7 +196,6 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
     at = mapToGlobal(FaceLayout::OriginOf(this) + QPoint(x, kNavBarHeight * s + y + 50 * s));
     item = QStringLiteral("Disconnect");
   }
-  if (runPopupMenu) return runPopupMenu(at, item);
   QMenu popup(this);
   // The menu's text at the face's scale, as every text of the face.
   QFont font = popup.font();
@@ -203,9 +203,14 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
   popup.setFont(font);
   QAction* only = popup.addAction(item);
   popup.ensurePolished();
-  // Centred on the point, as the handheld's pop-up menus were.
-  const QPoint centred(at.x(), at.y() - popup.sizeHint().height() / 2);
-  return popup.exec(centred) == only;
+  // Centred on the point, as the handheld's pop-up menus were, and kept
+  // within the face: a tap near its edge must not put the menu past it.
+  const QRect face(mapToGlobal(FaceLayout::OriginOf(this)), QSize(kFaceWidth * s, kFaceHeight * s));
+  QRect place(QPoint(at.x(), at.y() - popup.sizeHint().height() / 2), popup.sizeHint());
+  place.moveLeft(std::clamp(place.left(), face.left(), face.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), face.top(), face.bottom() + 1 - place.height()));
+  if (runPopupMenu) return runPopupMenu(place, item);
+  return popup.exec(place.topLeft()) == only;
 }
 
 std::optional<uint32_t> CMainFrame::RunConnectAddressDialog(const std::vector<uint32_t>& recent) {
@@ -264,6 +269,10 @@ void CMainFrame::ScrollDeskList(bool up) {
 void CMainFrame::SetNavigationTitle(const std::string& title) {
   if (auto* face = FaceLayout::Of(this))
     face->navigationBar()->setTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::SetWindowTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
 }
 
 QString CMainFrame::navigationTitle() const {

@@ -103,6 +103,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   void ScrollDeskList(bool up) override;
   void ShowNoDeskReason(const std::string& line) override;
   void SetNavigationTitle(const std::string& title) override;
+  void SetWindowTitle(const std::string& title) override;
   void Repaint() override;
   void ApplyToolbar(const ToolbarState& toolbar) override;
   void KeepScreenAwake(bool connected) override;
@@ -134,9 +135,9 @@ class CMainFrame final : public QWidget, public MainFrameView {
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.
   uint32_t shownImage(uint32_t command) const;
-  // Runs the desks list's pop-up menu of one item at a point of the screen:
-  // true when the item was chosen. Tests replace the menu run.
-  std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
+  // Runs the desks list's pop-up menu of one item where it lies on the
+  // screen: true when the item was chosen. Tests replace the menu run.
+  std::function<bool(QRect globalPlace, const QString& item)> runPopupMenu;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

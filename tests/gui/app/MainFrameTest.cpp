@@ -856,7 +856,7 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
   frame().logic().OnCommand(cmd::kSwitchFaces);
   ASSERT_TRUE(SpinUntil([&] { return frame().desksList()->isVisible(); }));
   QString offeredItem;
-  frame().runPopupMenu = [&](QPoint, const QString& item) {
+  frame().runPopupMenu = [&](QRect, const QString& item) {
     offeredItem = item;
     return true;
   };
@@ -1016,6 +1016,40 @@ TEST_F(AppTest, FullScreenFaceLiesCentredOnBlackWithItsDialogsOverIt) {
   QApplication::setActiveWindow(&frame());
   QTest::keyClick(frame().desksList(), Qt::Key_L, Qt::ControlModifier);
   EXPECT_EQ(dialogAt, frame().mapToGlobal(origin));
+}
+
+// The desks list's pop-up menus lie inside the face wherever the pen tapped,
+// at both scales, in a window and in full screen.
+TEST_F(AppTest, PopupMenusLieInsideTheFace) {
+  for (const bool full : {false, true}) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::to_string(scale) + (full ? " full screen" : " window"));
+      fullscreen = full;
+      ASSERT_TRUE(Start(scale));
+      frame().show();
+      if (full) ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+      const QRect face(frame().mapToGlobal(FaceLayout::OriginOf(&frame())),
+                       QSize(240 * scale, 320 * scale));
+      std::vector<QRect> places;
+      frame().runPopupMenu = [&](QRect place, const QString&) {
+        places.push_back(place);
+        return false;
+      };
+      const int w = 240 * scale, h = 248 * scale;
+      for (const QPoint tap : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1),
+                               QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)}) {
+        frame().RunPopupMenu(PopupMenu::Disconnect, tap.x(), tap.y());
+        frame().RunPopupMenu(PopupMenu::ConnectToAddress, tap.x(), tap.y());
+      }
+      ASSERT_EQ(places.size(), 10u);
+      for (const QRect& place : places) {
+        EXPECT_TRUE(face.contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+        EXPECT_FALSE(place.isEmpty());
+      }
+      app.reset();
+    }
+  }
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
