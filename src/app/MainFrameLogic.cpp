@@ -376,6 +376,11 @@ bool MainFrameLogic::IsRestOfDoubleTap(uint32_t address) {
          deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs;
 }
 
+bool MainFrameLogic::JustConnectedFromList() {
+  return connecting_ ||
+         (justConnected_ && deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs);
+}
+
 void MainFrameLogic::ConnectFromList(uint32_t address) {
   connecting_ = true;
   deps_.connection.Connect(address, false);

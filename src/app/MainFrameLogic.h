@@ -146,6 +146,10 @@ class MainFrameLogic final : public LostConnectionDialogs {
   // while a connect runs, and on the desk just connected to within
   // kDoubleTapSettleMs, do nothing.
   void OnDeskTap(int row, int x, int y);
+  // A desk was connected to from the list within kDoubleTapSettleMs: a pen
+  // press on the desk screen now is the second tap of a double tap on the
+  // list, not meant for the desk.
+  bool JustConnectedFromList();
   // "Connect to address..." (while the desks list is shown): asks for an
   // address and connects, through the list's tap when the desk is listed; the
   // address joins the recent ones once both channels to it are open.

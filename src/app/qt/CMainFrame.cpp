@@ -356,7 +356,32 @@ void CMainFrame::Hide() {
   hide();
 }
 
+bool CMainFrame::SwallowsPen(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+      swallowingPen_ = logic_ && logic_->JustConnectedFromList();
+      return swallowingPen_;
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+      return swallowingPen_;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      const bool swallowed = swallowingPen_;
+      swallowingPen_ = false;
+      return swallowed;
+    }
+    default:
+      return false;
+  }
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  // The second tap of a double tap on a desk lands on its screen once the
+  // list has given way to it: it must not press what lies there.
+  if (watched == screen_ && SwallowsPen(e)) return true;
   // A dialog or box that goes does not always give the focus back (no window
   // manager, or the focus passes to no window): its coming and going updates
   // the foreground as a focus change does.

@@ -149,6 +149,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   static QWidget* ForegroundWindow();
   void UpdateForeground();
   void DestroyWindow();
+  // True for the pen events of a press that follows a connect from the list at once.
+  bool SwallowsPen(QEvent* event);
 
   MainFrameDeps deps_;
   std::unique_ptr<FrameBuffer> frame_;
@@ -167,7 +169,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   DeskScreenView* screen_ = nullptr;
   CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs
   std::map<uint32_t, uint32_t> shownImages_;
-  bool closing_ = false;  // Close() asked for it: no exit question
+  bool closing_ = false;        // Close() asked for it: no exit question
+  bool swallowingPen_ = false;  // the pen press under way is not the desk's
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
 };

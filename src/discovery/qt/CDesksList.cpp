@@ -75,6 +75,8 @@ CDesksList::CDesksList(int scale, QWidget* parent)
   QFont f = font();
   f.setPixelSize(10 * scale);
   setFont(f);
+  // A cut title read whole in the list's own size, not the desktop's smaller one.
+  QToolTip::setFont(f);
   // The selection stays visible when the list has no focus.
   QPalette pal = palette();
   pal.setColor(QPalette::Inactive, QPalette::Highlight,

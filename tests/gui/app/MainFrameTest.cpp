@@ -428,6 +428,38 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   app->connection()->Disconnect();
 }
 
+// A double tap on a desk: the second tap lands on the desk's screen that has
+// replaced the list, and presses nothing there; a tap after that is the desk's.
+TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.62";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+  Hear("127.0.5.62");
+  CDesksList* list = frame().desksList();
+  ASSERT_EQ(list->count(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_TRUE(SpinUntil([&] { return frame().deskScreenShown(); }));
+  auto pens = [&] {
+    size_t n = 0;
+    for (const auto& e : desk.events()) n += e.kind == "pen";
+    return n;
+  };
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(60, 60));
+  clock.advance(kDoubleTapSettleMs);
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(60, 60));
+  EXPECT_TRUE(SpinUntil([&] { return pens() >= 2; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(pens(), 2u) << "the press and release of the later tap only";
+  app->connection()->Disconnect();
+}
+
 // The window and its frame buffer go while a desk floods screen updates: no
 // receive loop may still draw into them (run under the asan preset too).
 TEST_F(AppTest, ClosingWhileTheDeskFloodsTheScreenDrawsIntoNothingGone) {
