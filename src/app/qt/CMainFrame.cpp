@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
 
@@ -131,8 +132,11 @@ bool CMainFrame::Create() {
   reasonLabel_->hide();
   list_ = new CDesksList(s, body);
   PlaceDesksList();
-  connect(list_, &CDesksList::deskTapped, this,
-          [this](int row, QPoint point) { logic_->OnDeskTap(row, point.x(), point.y()); });
+  connect(list_, &CDesksList::deskTapped, this, [this](int row, QPoint point) {
+    listTapAt_ = list_->viewport()->mapToGlobal(point);
+    listTapTime_.start();
+    logic_->OnDeskTap(row, point.x(), point.y());
+  });
   addressAction_ = new QAction(QStringLiteral("Connect to address..."), this);
   addressAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   addressAction_->setShortcutContext(Qt::WindowShortcut);
@@ -360,9 +364,19 @@ bool CMainFrame::SwallowsPen(QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::TouchBegin:
-      swallowingPen_ = logic_ && logic_->JustConnectedFromList();
+    case QEvent::TouchBegin: {
+      // By the desktop's own measure of a double click: soon after the tap
+      // on the list and where it was.
+      const QStyleHints* hints = QGuiApplication::styleHints();
+      auto* pointer = static_cast<QPointerEvent*>(e);
+      const bool secondTap =
+          pointer->pointCount() > 0 && listTapTime_.isValid() &&
+          listTapTime_.elapsed() < hints->mouseDoubleClickInterval() &&
+          (pointer->point(0).globalPosition().toPoint() - listTapAt_).manhattanLength() <=
+              hints->mouseDoubleClickDistance() * 2;
+      swallowingPen_ = secondTap && logic_ && logic_->JustConnectedFromList();
       return swallowingPen_;
+    }
     case QEvent::MouseMove:
     case QEvent::TouchUpdate:
       return swallowingPen_;

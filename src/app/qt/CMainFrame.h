@@ -9,6 +9,7 @@
 // logic (and through it the desk table) and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -171,6 +172,9 @@ class CMainFrame final : public QWidget, public MainFrameView {
   std::map<uint32_t, uint32_t> shownImages_;
   bool closing_ = false;        // Close() asked for it: no exit question
   bool swallowingPen_ = false;  // the pen press under way is not the desk's
+  // Where and when the list was last tapped (screen coordinates).
+  QPoint listTapAt_;
+  QElapsedTimer listTapTime_;
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
 };

@@ -429,7 +429,7 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
 }
 
 // A double tap on a desk: the second tap lands on the desk's screen that has
-// replaced the list, and presses nothing there; a tap after that is the desk's.
+// replaced the list, and presses nothing there; a tap elsewhere is the desk's.
 TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
   ASSERT_TRUE(Start());
   frame().show();
@@ -441,8 +441,8 @@ TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
   Hear("127.0.5.62");
   CDesksList* list = frame().desksList();
   ASSERT_EQ(list->count(), 1);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(0)).center());
+  const QPoint tapped = list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(tapped));
   ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
   Send(WM_SHOW_DESK_SCREEN);
   ASSERT_TRUE(SpinUntil([&] { return frame().deskScreenShown(); }));
@@ -451,9 +451,9 @@ TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
     for (const auto& e : desk.events()) n += e.kind == "pen";
     return n;
   };
-  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(60, 60));
-  clock.advance(kDoubleTapSettleMs);
-  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(60, 60));
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {},
+                    frame().deskScreen()->mapFromGlobal(tapped));
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(150, 200));
   EXPECT_TRUE(SpinUntil([&] { return pens() >= 2; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(pens(), 2u) << "the press and release of the later tap only";
