@@ -62,9 +62,11 @@ bool FaceFullScreen::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_F11 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
     return false;
-  // Only for the main window itself: a dialog over it keeps the face as it is.
-  if (QApplication::activeModalWidget() != nullptr) return false;
-  if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) Toggle();
+  // Taken in every window (it is no desk key any more), but a dialog over the
+  // face keeps the face as it is.
+  if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() &&
+      QApplication::activeModalWidget() == nullptr)
+    Toggle();
   return true;
 }
 

@@ -1050,6 +1050,29 @@ TEST_F(AppTest, FullScreenFaceLiesCentredOnBlackWithItsDialogsOverIt) {
   EXPECT_EQ(dialogAt, frame().mapToGlobal(origin));
 }
 
+// F11 switches between the window of the face's size and full screen, and a
+// maximize asked of the window means full screen; the face keeps its size.
+TEST_F(AppTest, F11AndMaximizeSwitchFullScreenAtTheFacesScale) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Start(scale));
+    const QSize face(240 * scale, 320 * scale);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isVisible(); }));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen() && frame().size() != face; }));
+    FaceLayout* layout = FaceLayout::Of(&frame());
+    EXPECT_EQ(layout->navigationBar()->width(), face.width());
+    EXPECT_EQ(layout->origin(),
+              QPoint((frame().width() - face.width()) / 2, (frame().height() - face.height()) / 2));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return !frame().isFullScreen() && frame().size() == face; }));
+    EXPECT_EQ(layout->origin(), QPoint(0, 0));
+    frame().showMaximized();
+    EXPECT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+    app.reset();
+  }
+}
+
 // The desks list's pop-up menus lie inside the face wherever the pen tapped,
 // at both scales, in a window and in full screen.
 TEST_F(AppTest, PopupMenusLieInsideTheFace) {
