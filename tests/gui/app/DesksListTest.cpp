@@ -86,6 +86,24 @@ TEST_F(DesksList, ScrollsByWholeRowsNeverPastTheLast) {
   }
 }
 
+// The line under the label comes and goes, and the list's height with it:
+// scrolled to its end, the list still shows its last rows, never blank space.
+TEST_F(DesksList, ShowsItsRowsWhenItsHeightChanges) {
+  Make(1);
+  Fill(7);  // four rows
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+  for (const int height : {248 - 36, 248, 248 - 12, 130, 248}) {
+    SCOPED_TRACE(height);
+    list->resize(240, height);
+    QCoreApplication::processEvents();
+    const int shown = std::max(1, height / 100);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), (4 - shown) * 100);
+    EXPECT_EQ(Offset() % 100, 0);
+    const QRect last = list->visualItemRect(list->item(6));
+    EXPECT_TRUE(list->viewport()->rect().intersects(last)) << "blank at the end";
+  }
+}
+
 TEST_F(DesksList, SelectionStaysOnTheDeskTappedAsEntriesComeAndGo) {
   Make(1);
   Fill(3);  // .10 .11 .12
