@@ -33,6 +33,9 @@ void FaceFullScreen::Toggle() {
 
 void FaceFullScreen::ShowFull() {
   if (!frame_) return;
+  // Where the window was, for the way back: a window manager would otherwise
+  // give back the screen-sized geometry set below, at the screen's corner.
+  if (!frame_->isFullScreen()) windowPlace_ = frame_->geometry();
   // Without a window manager nobody else makes the window as big as the screen.
   if (const QScreen* screen = frame_->screen()) frame_->setGeometry(screen->geometry());
   frame_->showFullScreen();
@@ -43,10 +46,12 @@ void FaceFullScreen::ShowWindow() {
   const int s = FaceLayout::ScaleOf(frame_);
   const QSize face(kFaceWidth * s, kFaceHeight * s);
   frame_->showNormal();
-  frame_->resize(face);
-  // Without a window manager the window keeps the screen's corner: centred instead.
-  if (const QScreen* screen = frame_->screen(); screen && frame_->pos() == QPoint(0, 0)) {
-    frame_->move(screen->geometry().center() - QPoint(face.width() / 2, face.height() / 2));
+  if (windowPlace_.isValid()) {
+    frame_->setGeometry(QRect(windowPlace_.topLeft(), face));
+  } else if (const QScreen* screen = frame_->screen()) {
+    // Started in full screen: the window lies in the middle of the screen.
+    frame_->setGeometry(
+        QRect(screen->geometry().center() - QPoint(face.width() / 2, face.height() / 2), face));
   }
 }
 

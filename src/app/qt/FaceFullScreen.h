@@ -10,6 +10,7 @@
 // Threads: UI thread. Owned by the application; the window outlives it.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 namespace deskwand {
 
@@ -33,6 +34,7 @@ class FaceFullScreen final : public QObject {
 
  private:
   QPointer<CMainFrame> frame_;
+  QRect windowPlace_;  // the window's geometry before it filled the screen
 };
 
 }  // namespace deskwand

@@ -172,15 +172,18 @@ TEST_F(FaceE2e, F11AndMaximizeToggleFullScreen) {
     if (withManager) {
       // The title bar lies just above the client area. xwininfo tells where that
       // is on the screen (xdotool counts the frame's offset twice).
-      std::stringstream info(Tool({"xwininfo", "-id", id}));
+      // The manager gives the frame back a moment after the full screen ends.
       int x = -1, y = -1;
-      for (std::string line; std::getline(info, line);) {
-        if (const auto at = line.find("Absolute upper-left X:"); at != std::string::npos)
-          x = std::atoi(line.c_str() + at + 22);
-        if (const auto at = line.find("Absolute upper-left Y:"); at != std::string::npos)
-          y = std::atoi(line.c_str() + at + 22);
-      }
-      ASSERT_GT(y, 10) << "no title bar above the window";
+      ASSERT_TRUE(WaitFor([&] {
+        std::stringstream info(Tool({"xwininfo", "-id", id}));
+        for (std::string line; std::getline(info, line);) {
+          if (const auto at = line.find("Absolute upper-left X:"); at != std::string::npos)
+            x = std::atoi(line.c_str() + at + 22);
+          if (const auto at = line.find("Absolute upper-left Y:"); at != std::string::npos)
+            y = std::atoi(line.c_str() + at + 22);
+        }
+        return y > 10;
+      })) << "no title bar above the window";
       Tool({"xdotool", "mousemove", std::to_string(x + 60), std::to_string(y - 10), "click",
             "--repeat", "2", "--delay", "80", "1"});
       EXPECT_TRUE(WaitFor([&] { return SizeOf(id) == "800x700"; }))
