@@ -7,6 +7,7 @@
 
 #include "discovery/DeskSurvey.h"
 #include "discovery/Heartbeat.h"
+#include "discovery/NoDeskReason.h"
 #include "discovery/OwnAddress.h"
 #include "platform/Text.h"
 
@@ -87,8 +88,13 @@ int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, 
     return kListFailed;
   }
   const std::string ownText = IpToText(*own);
+  // The same words as the main window's line under the desks label.
+  std::fprintf(err, "deskwand: %s (interface %s)\n", NoDeskReason::ListeningText().c_str(),
+               ownText.c_str());
   int error = 0;
-  const auto desks = ListenForDesks(*own, std::chrono::seconds(options.seconds), &error);
+  size_t stations = 0;
+  const auto desks = ListenForDesks(*own, std::chrono::seconds(options.seconds), &error,
+                                    HeartbeatEndpoint(), &stations);
   if (!desks) {
     std::fprintf(err, "deskwand: cannot listen for heartbeats on %s: %s\n", ownText.c_str(),
                  std::strerror(error));
@@ -105,8 +111,9 @@ int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, 
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
   if (report.empty()) {
-    std::fprintf(err, "deskwand: no desk heard on %s:%u (interface %s) in %d s\n", kHeartbeatGroup,
-                 unsigned{kHeartbeatPort}, ownText.c_str(), options.seconds);
+    const std::string why =
+        NoDeskReason::SilenceText(static_cast<uint32_t>(options.seconds), stations > 0, false);
+    std::fprintf(err, "deskwand: %s\n", why.c_str());
     return kListNoDesk;
   }
   return kListDeskHeard;

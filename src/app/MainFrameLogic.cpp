@@ -1,5 +1,6 @@
 #include "app/MainFrameLogic.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/WindowTitle.h"
@@ -62,6 +63,8 @@ void MainFrameLogic::OnCreate() {
   toolbar_.enabled[cmd::kShortcuts] = settings_.enable_use_sc.load() == 1;
   view_.SetNavigationTitle(kMainTitle);
   deps_.services.StartHeartbeatAndChat();
+  // The line tells that the remote listens from the first moment on.
+  if (deps_.heartbeatCounters) view_.ShowNoDeskReason(reason_.line());
   UpdateShortcutButton();
   created_ = true;
 }
@@ -112,6 +115,9 @@ void MainFrameLogic::HandleMessage(const WindowMessage& message) {
       break;
     case WM_NETWORK_RESUME:
       deps_.services.OnNetworkResume(static_cast<uint32_t>(message.wParam));
+      break;
+    case WM_OWN_ADDRESS:
+      OnOwnAddress(static_cast<uint32_t>(message.wParam));
       break;
     case WM_CURSOR_RESOLUTION:
       SetResolutionIcon(message.wParam);
@@ -320,13 +326,19 @@ void MainFrameLogic::OnDeskHeard(uint32_t address) {
   // Nothing pending: the desk's newest record was handled with an earlier message.
   const auto info = deps_.heard.Take(address);
   if (!info) return;
+  const bool wasListed = RowOf(address).has_value();
   if (const auto left = table_.OnDeskHeard(*info)) ConnectionLost(*left);
+  if (!wasListed && RowOf(address) && reason_.OnDeskListed(address))
+    view_.ShowNoDeskReason(reason_.line());
   // Tapped from a later call, so the heartbeat's own handling ends first.
   if (pendingConnect_) view_.Later([this] { TryPendingConnect(); });
 }
 
 void MainFrameLogic::OnHeartbeatSent(bool sendFailed) {
+  const size_t listedBefore = table_.size();
   const auto result = table_.OnHeartbeatSent(sendFailed);
+  // Only the ageing pass removes desks here.
+  const size_t agedOut = listedBefore - std::min(listedBefore, table_.size());
   if (result == kOk || result == kGaveUp) {
     SwitchFaces();
   } else if (result == kDeskBack) {
@@ -335,7 +347,13 @@ void MainFrameLogic::OnHeartbeatSent(bool sendFailed) {
   }
   if (!deps_.heartbeatCounters) return;
   if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
-                              table_.size()))
+                              table_.size(), agedOut))
+    view_.ShowNoDeskReason(reason_.line());
+}
+
+void MainFrameLogic::OnOwnAddress(uint32_t address) {
+  deps_.services.TakeOwnAddress(address);
+  if (reason_.OnOwnAddressChanged(address, deps_.clock.tickCount()))
     view_.ShowNoDeskReason(reason_.line());
 }
 

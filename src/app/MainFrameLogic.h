@@ -79,6 +79,8 @@ class MainFrameServices : public SettingWriter {
  public:
   ~MainFrameServices() override = default;
   virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_NETWORK_RESUME
+  // WM_OWN_ADDRESS: the network moved this remote to `address`.
+  virtual void TakeOwnAddress(uint32_t address) { (void)address; }
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
   virtual void ReadCreationSettings() = 0;
@@ -208,6 +210,7 @@ class MainFrameLogic final : public LostConnectionDialogs {
   void HandleMessage(const WindowMessage& message);
   void OnDeskHeard(uint32_t address);
   void OnHeartbeatSent(bool sendFailed);
+  void OnOwnAddress(uint32_t address);
   void OnDeskLink(uint32_t address, bool connected);
   void TryPendingConnect();
   std::optional<int> RowOf(uint32_t address);

@@ -253,7 +253,11 @@ void CHandheldApp::DeleteConnection() {
 // --- main window services ---
 
 void CHandheldApp::OnNetworkResume(uint32_t waits) {
-  network_.RejoinGroups(static_cast<int>(waits));
+  network_.ResumeNetwork(static_cast<int>(waits));
+}
+
+void CHandheldApp::TakeOwnAddress(uint32_t address) {
+  network_.TakeOwnAddress(address);
 }
 
 void CHandheldApp::ReadCreationSettings() {
@@ -269,6 +273,7 @@ void CHandheldApp::StartHeartbeatAndChat() {
   heartbeat_->StartHeartbeat();
   chatTransport_->StartChat();
   network_.setGroupMembers(heartbeat_.get(), chatTransport_.get());
+  network_.StartFollowing(target_);
 }
 
 void CHandheldApp::ClearMainWindowHandle() {
@@ -281,6 +286,7 @@ void CHandheldApp::SetNetworkStop() {
 }
 
 void CHandheldApp::StopHeartbeatAndChat() {
+  network_.StopFollowing();
   network_.setGroupMembers(nullptr, nullptr);
   if (heartbeat_) heartbeat_->StopHeartbeat();
   if (chatTransport_) chatTransport_->StopChat();

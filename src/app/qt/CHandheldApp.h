@@ -119,6 +119,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
 
   // --- MainFrameServices ---
   void OnNetworkResume(uint32_t waits) override;
+  void TakeOwnAddress(uint32_t address) override;
   void ReadCreationSettings() override;
   void StartHeartbeatAndChat() override;
   void ClearMainWindowHandle() override;

@@ -204,7 +204,11 @@ TEST_F(AppTest, StartsWithTheFaceTheToolbarAndTheWakeupPath) {
   EXPECT_EQ(frame().size(), QSize(240, 320));
   EXPECT_EQ(frame().navigationTitle(), QStringLiteral("Deskwand"));
   EXPECT_EQ(frame().desksLabel()->text(), QStringLiteral(" Available Desks:"));
-  EXPECT_EQ(frame().desksList()->geometry(), QRect(0, 20, 240, 248));
+  // Under the line that says the remote listens, down to the menu bar.
+  const QRect list = frame().desksList()->geometry();
+  EXPECT_EQ(frame().reasonLabel()->geometry().top(), 20);
+  EXPECT_EQ(list.top(), frame().reasonLabel()->geometry().bottom() + 1);
+  EXPECT_EQ(QRect(list.left(), 20, list.width(), list.bottom() - 19), QRect(0, 20, 240, 248));
   MenuBar* bar = frame().menuBar();
   EXPECT_EQ(bar->geometry(), QRect(0, 294, 240, 26));
   EXPECT_EQ(bar->buttonCount(), 12);
@@ -1003,17 +1007,18 @@ TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
   ASSERT_TRUE(Start());
   frame().show();
   QLabel* line = frame().reasonLabel();
-  const int listTop = frame().desksList()->geometry().top();
-  EXPECT_FALSE(line->isVisible());
+  // From the start the line says that the remote listens, above the list.
+  ASSERT_TRUE(SpinUntil([&] { return line->isVisible(); }));
+  EXPECT_EQ(line->text(), QStringLiteral("Listening for desks on 236.3.0.1:6000..."));
+  EXPECT_GE(frame().desksList()->geometry().top(), line->geometry().bottom());
   // The heartbeat thread's own tick moves the reason on; the clock says 21 s went by.
   Send(WM_HEARTBEAT_SENT);
   clock.advance(21000);
-  ASSERT_TRUE(SpinUntil([&] { return line->isVisible(); }));
+  ASSERT_TRUE(SpinUntil([&] { return line->text().startsWith("No heartbeat heard"); }));
   EXPECT_TRUE(line->text().startsWith(QStringLiteral("No heartbeat heard on 236.3.0.1:6000 for ")))
       << line->text().toStdString();
   EXPECT_TRUE(line->text().contains(QStringLiteral("Ctrl+L")));
   EXPECT_GE(frame().desksList()->geometry().top(), line->geometry().bottom());
-  EXPECT_GT(frame().desksList()->geometry().top(), listTop);
 
   // A desk whose control port is closed: the box tells it, and so does the line.
   prompter.script({Answer::Ok});

@@ -92,6 +92,9 @@ struct RecordingServices final : MainFrameServices {
   void OnNetworkResume(uint32_t waits) override {
     journal.push_back("NetworkResume:" + std::to_string(waits));
   }
+  void TakeOwnAddress(uint32_t address) override {
+    journal.push_back("TakeOwnAddress:" + IpToText(address));
+  }
   void ReadCreationSettings() override { journal.push_back("ReadSettings"); }
   void StartHeartbeatAndChat() override { journal.push_back("StartThreads"); }
   void ClearMainWindowHandle() override { journal.push_back("ClearHandle"); }
@@ -726,8 +729,10 @@ TEST_F(MainFrameFixture, CloseRequestsAskDestroyOrPass) {
 
 // The line under the desks label and the screen saver follow the connection.
 TEST_F(MainFrameFixture, NoDeskLineAndScreenAwakeFollowTheConnection) {
+  frame.OnCreate();
+  EXPECT_EQ(view.reason, "Listening for desks on 236.3.0.1:6000...");
   Message(WM_HEARTBEAT_SENT);
-  EXPECT_EQ(view.reason, "");
+  EXPECT_EQ(view.reason, "Listening for desks on 236.3.0.1:6000...");
   clock.advance(21000);
   Message(WM_HEARTBEAT_SENT);
   EXPECT_EQ(view.reason.rfind("No heartbeat heard on 236.3.0.1:6000 for ", 0), 0u) << view.reason;
@@ -748,6 +753,25 @@ TEST_F(MainFrameFixture, NoDeskLineAndScreenAwakeFollowTheConnection) {
   connection.Disconnect();
   Message(WM_DESK_LINK, Ip("127.0.3.4"), 0);
   EXPECT_FALSE(view.awake);
+}
+
+// The network moved this remote: the application takes the address and the
+// line says so; a failed desk listed anew takes its failure's line away.
+TEST_F(MainFrameFixture, NewOwnAddressAndReturningDeskChangeTheLine) {
+  frame.OnCreate();
+  journal.clear();
+  Message(WM_OWN_ADDRESS, Ip("10.21.0.9"));
+  EXPECT_EQ(journal, std::vector<std::string>{"TakeOwnAddress:10.21.0.9"});
+  EXPECT_EQ(view.reason, "This remote's address is now 10.21.0.9.");
+
+  ConnectFailure refused;
+  refused.desk = Ip("127.0.5.71");
+  refused.port = 7003;
+  refused.kind = ConnectFailure::Kind::Refused;
+  frame.OnConnectFailed(refused);
+  EXPECT_EQ(view.reason, "Desk 127.0.5.71 refuses port 7003.");
+  Hear(TestDesk("127.0.5.71"));  // listed anew
+  EXPECT_EQ(view.reason, "This remote's address is now 10.21.0.9.");
 }
 
 }  // namespace
