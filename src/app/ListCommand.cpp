@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kListUsage = "usage: deskwand --list [--seconds N] [--json] [--address A]";
 
-std::optional<int> ParseSeconds(const std::string& text) {
+}  // namespace
+
+std::optional<int> ParseListSeconds(const std::string& text) {
   // Digits only, and few enough that the number cannot overflow.
   if (text.empty() || text.size() > 4 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -26,8 +28,6 @@ std::optional<int> ParseSeconds(const std::string& text) {
   if (seconds < 1 || seconds > kMaxListSeconds) return std::nullopt;
   return seconds;
 }
-
-}  // namespace
 
 bool AsksForDeskList(std::span<const std::string> args) {
   return std::find(args.begin(), args.end(), "--list") != args.end();
@@ -56,7 +56,7 @@ std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::str
       value = args[++i];
     }
     if (name == "--seconds") {
-      const auto seconds = ParseSeconds(*value);
+      const auto seconds = ParseListSeconds(*value);
       if (!seconds) {
         return "--seconds needs a whole number from 1 to " + std::to_string(kMaxListSeconds);
       }
@@ -76,7 +76,10 @@ int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE
     std::fprintf(err, "deskwand: %s\n%s\n", mistake->c_str(), kListUsage);
     return kListFailed;
   }
-  const ListOptions& options = std::get<ListOptions>(parsed);
+  return RunDeskList(std::get<ListOptions>(parsed), lookup, out, err);
+}
+
+int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, std::FILE* err) {
   // No network-wait dialog here: a check that waits for the network would
   // only hide that there is none.
   const auto own = LookUpOwnAddress(lookup, options.address);

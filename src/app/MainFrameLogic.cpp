@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/WindowTitle.h"
 #include "discovery/HeartbeatService.h"
 #include "platform/Text.h"
 #include "platform/VirtualKeys.h"
@@ -79,6 +80,26 @@ bool MainFrameLogic::IsOutOfDate(const WindowMessage& message) const {
 int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
   // A connection's message that arrives after it ended must not act on the next one.
   if (IsOutOfDate(message)) return 0;
+  HandleMessage(message);
+  UpdateWindowTitle();
+  return 0;
+}
+
+void MainFrameLogic::UpdateWindowTitle() {
+  if (!created_ || destroyed_) return;
+  const auto desk = deps_.connection.connectedDesk();
+  std::string name;
+  if (desk) {
+    std::lock_guard lock(table_.lock());
+    if (const auto row = RowOf(*desk)) name = table_.entryAt(static_cast<size_t>(*row))->hostName;
+  }
+  std::string title = DeskWindowTitle(desk, name);
+  if (title == windowTitle_) return;
+  windowTitle_ = std::move(title);
+  view_.SetWindowTitle(windowTitle_);
+}
+
+void MainFrameLogic::HandleMessage(const WindowMessage& message) {
   switch (message.id) {
     case WM_DESK_HEARD:
       OnDeskHeard(static_cast<uint32_t>(message.wParam));
@@ -127,7 +148,6 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
     default:
       break;
   }
-  return 0;
 }
 
 void MainFrameLogic::OnCommand(uint32_t command) {
@@ -173,6 +193,7 @@ void MainFrameLogic::OnCommand(uint32_t command) {
       break;
     case cmd::kDisconnect:
       desk_.DisconnectCommand();
+      UpdateWindowTitle();
       break;
     default:
       break;  // the rest of cmd::kSwitchFaces to cmd::kLastFaceCommand does nothing
@@ -344,11 +365,19 @@ void MainFrameLogic::OnDeskLink(uint32_t address, bool connected) {
 
 void MainFrameLogic::OnChannelsOpen() {
   EnableCommand(cmd::kSwitchFaces, true);
+  UpdateWindowTitle();
+  if (typedAddress_ && typedAddress_ == deps_.connection.connectedDesk()) {
+    if (deps_.store)
+      WriteRecentAddresses(*deps_.store,
+                           RememberAddress(ReadRecentAddresses(*deps_.store), *typedAddress_));
+    typedAddress_.reset();
+  }
   // Connected from here on, whether or not the desk ever sends its login.
   view_.KeepScreenAwake(true);
 }
 
 void MainFrameLogic::OnConnectFailed(const ConnectFailure& failure) {
+  typedAddress_.reset();
   if (reason_.OnConnectFailed(failure)) view_.ShowNoDeskReason(reason_.line());
 }
 
@@ -359,7 +388,29 @@ std::optional<int> MainFrameLogic::RowOf(uint32_t address) {
   return std::nullopt;
 }
 
+bool MainFrameLogic::IsRestOfDoubleTap(uint32_t address) {
+  if (connecting_) return true;
+  return justConnected_ == address &&
+         deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs;
+}
+
+bool MainFrameLogic::JustConnectedFromList() {
+  return connecting_ ||
+         (justConnected_ && deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs);
+}
+
+void MainFrameLogic::ConnectFromList(uint32_t address) {
+  connecting_ = true;
+  deps_.connection.Connect(address, false);
+  connecting_ = false;
+  justConnected_ = address;
+  connectEndedAt_ = deps_.clock.tickCount();
+}
+
 void MainFrameLogic::OnDeskTap(int row, int x, int y) {
+  // The connect's wait handles events: a tap then is the second of a double
+  // tap, or one more on a list about to give way to the desk screen.
+  if (connecting_) return;
   if (row < 0) {
     // An empty spot: the way to a desk that no heartbeat brings.
     if (view_.RunPopupMenu(PopupMenu::ConnectToAddress, x, y)) ConnectToTypedAddress();
@@ -368,13 +419,15 @@ void MainFrameLogic::OnDeskTap(int row, int x, int y) {
   std::lock_guard lock(table_.lock());
   const auto entry = table_.entryAt(static_cast<size_t>(row));
   if (!entry) return;
+  if (IsRestOfDoubleTap(entry->address)) return;
   const auto connected = deps_.connection.connectedDesk();
   if (connected && *connected == entry->address) {
     if (view_.RunPopupMenu(PopupMenu::Disconnect, x, y)) OnCommand(cmd::kDisconnect);
     return;
   }
-  deps_.connection.Connect(entry->address, false);
+  ConnectFromList(entry->address);
   deps_.desksList.repaint();
+  UpdateWindowTitle();
 }
 
 void MainFrameLogic::ConnectToTypedAddress() {
@@ -383,9 +436,8 @@ void MainFrameLogic::ConnectToTypedAddress() {
   if (deps_.store) recent = ReadRecentAddresses(*deps_.store);
   const auto address = view_.RunConnectAddressDialog(recent);
   if (!address) return;
-  // Kept before connecting: an address worth typing is worth offering again,
-  // even when the desk is not up yet.
-  if (deps_.store) WriteRecentAddresses(*deps_.store, RememberAddress(recent, *address));
+  // Kept once both channels to it are open: a mistyped address is not offered again.
+  typedAddress_ = address;
   // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
   {
     std::lock_guard lock(table_.lock());
@@ -394,7 +446,8 @@ void MainFrameLogic::ConnectToTypedAddress() {
       return;
     }
   }
-  deps_.connection.Connect(*address, false);
+  ConnectFromList(*address);
+  UpdateWindowTitle();
 }
 
 void MainFrameLogic::ConnectWhenListed(uint32_t addressNetworkOrder) {

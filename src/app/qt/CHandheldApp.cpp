@@ -12,6 +12,7 @@
 #include "app/SettingsCorePorts.h"
 #include "app/qt/CMainFrame.h"
 #include "app/qt/CNetworkWaitDlg.h"
+#include "app/qt/FaceFullScreen.h"
 #include "chat/qt/CChatDlg.h"
 #include "discovery/InitNetwork.h"
 #include "discovery/OwnAddress.h"
@@ -215,6 +216,7 @@ bool CHandheldApp::CreateMainWindow() {
   frame->raise();
   frame->activateWindow();
   qApp->installEventFilter(this);
+  fullScreen_ = std::make_unique<FaceFullScreen>(*frame);
   // The notifier reaches the window through the per-user socket; without it
   // the program still runs (another instance may hold it).
   wakeupEndpoint_ = std::make_unique<WakeupEndpoint>(target_, env_.wakeupFolder);

@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleHints>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/ChatWindowCorePorts.h"
 #include "app/MainFrameLogic.h"
@@ -143,8 +145,11 @@ bool CMainFrame::Create() {
   reasonLabel_->hide();
   list_ = new CDesksList(s, body);
   PlaceDesksList();
-  connect(list_, &CDesksList::deskTapped, this,
-          [this](int row, QPoint point) { logic_->OnDeskTap(row, point.x(), point.y()); });
+  connect(list_, &CDesksList::deskTapped, this, [this](int row, QPoint point) {
+    listTapAt_ = list_->viewport()->mapToGlobal(point);
+    listTapTime_.start();
+    logic_->OnDeskTap(row, point.x(), point.y());
+  });
   addressAction_ = new QAction(QStringLiteral("Connect to address..."), this);
   addressAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   addressAction_->setShortcutContext(Qt::WindowShortcut);
@@ -221,7 +226,6 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
     at = mapToGlobal(FaceLayout::OriginOf(this) + QPoint(x, kNavBarHeight * s + y + 50 * s));
     item = QStringLiteral("Disconnect");
   }
-  if (runPopupMenu) return runPopupMenu(at, item);
   QMenu popup(this);
   // The menu's text at the face's scale, as every text of the face.
   QFont font = popup.font();
@@ -229,9 +233,14 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
   popup.setFont(font);
   QAction* only = popup.addAction(item);
   popup.ensurePolished();
-  // Centred on the point, as the handheld's pop-up menus were.
-  const QPoint centred(at.x(), at.y() - popup.sizeHint().height() / 2);
-  return popup.exec(centred) == only;
+  // Centred on the point, as the handheld's pop-up menus were, and kept
+  // within the face: a tap near its edge must not put the menu past it.
+  const QRect face(mapToGlobal(FaceLayout::OriginOf(this)), QSize(kFaceWidth * s, kFaceHeight * s));
+  QRect place(QPoint(at.x(), at.y() - popup.sizeHint().height() / 2), popup.sizeHint());
+  place.moveLeft(std::clamp(place.left(), face.left(), face.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), face.top(), face.bottom() + 1 - place.height()));
+  if (runPopupMenu) return runPopupMenu(place, item);
+  return popup.exec(place.topLeft()) == only;
 }
 
 std::optional<uint32_t> CMainFrame::RunConnectAddressDialog(const std::vector<uint32_t>& recent) {
@@ -290,6 +299,10 @@ void CMainFrame::ScrollDeskList(bool up) {
 void CMainFrame::SetNavigationTitle(const std::string& title) {
   if (auto* face = FaceLayout::Of(this))
     face->navigationBar()->setTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::SetWindowTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
 }
 
 QString CMainFrame::navigationTitle() const {
@@ -373,7 +386,42 @@ void CMainFrame::Hide() {
   hide();
 }
 
+bool CMainFrame::SwallowsPen(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin: {
+      // By the desktop's own measure of a double click: soon after the tap
+      // on the list and where it was.
+      const QStyleHints* hints = QGuiApplication::styleHints();
+      auto* pointer = static_cast<QPointerEvent*>(e);
+      const bool secondTap =
+          pointer->pointCount() > 0 && listTapTime_.isValid() &&
+          listTapTime_.elapsed() < hints->mouseDoubleClickInterval() &&
+          (pointer->point(0).globalPosition().toPoint() - listTapAt_).manhattanLength() <=
+              hints->mouseDoubleClickDistance() * 2;
+      swallowingPen_ = secondTap && logic_ && logic_->JustConnectedFromList();
+      return swallowingPen_;
+    }
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+      return swallowingPen_;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      const bool swallowed = swallowingPen_;
+      swallowingPen_ = false;
+      return swallowed;
+    }
+    default:
+      return false;
+  }
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  // The second tap of a double tap on a desk lands on its screen once the
+  // list has given way to it: it must not press what lies there.
+  if (watched == screen_ && SwallowsPen(e)) return true;
   // A dialog or box that goes does not always give the focus back (no window
   // manager, or the focus passes to no window): its coming and going updates
   // the foreground as a focus change does.

@@ -9,6 +9,7 @@
 // logic (and through it the desk table) and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -106,6 +107,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   void ScrollDeskList(bool up) override;
   void ShowNoDeskReason(const std::string& line) override;
   void SetNavigationTitle(const std::string& title) override;
+  void SetWindowTitle(const std::string& title) override;
   void Repaint() override;
   void ApplyToolbar(const ToolbarState& toolbar) override;
   void KeepScreenAwake(bool connected) override;
@@ -143,9 +145,9 @@ class CMainFrame final : public QWidget, public MainFrameView {
   SoftButtonPad* softButtons() const { return softButtons_; }
   // The program's own keyboard while it stands in for the system's; nullptr otherwise.
   KeyboardPanel* keyboardPanel() const;
-  // Runs the desks list's pop-up menu of one item at a point of the screen:
-  // true when the item was chosen. Tests replace the menu run.
-  std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
+  // Runs the desks list's pop-up menu of one item where it lies on the
+  // screen: true when the item was chosen. Tests replace the menu run.
+  std::function<bool(QRect globalPlace, const QString& item)> runPopupMenu;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -157,6 +159,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   static QWidget* ForegroundWindow();
   void UpdateForeground();
   void DestroyWindow();
+  // True for the pen events of a press that follows a connect from the list at once.
+  bool SwallowsPen(QEvent* event);
 
   MainFrameDeps deps_;
   std::unique_ptr<FrameBuffer> frame_;
@@ -175,7 +179,11 @@ class CMainFrame final : public QWidget, public MainFrameView {
   DeskScreenView* screen_ = nullptr;
   CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs
   std::map<uint32_t, uint32_t> shownImages_;
-  bool closing_ = false;  // Close() asked for it: no exit question
+  bool closing_ = false;        // Close() asked for it: no exit question
+  bool swallowingPen_ = false;  // the pen press under way is not the desk's
+  // Where and when the list was last tapped (screen coordinates).
+  QPoint listTapAt_;
+  QElapsedTimer listTapTime_;
   SoftButtonPad* softButtons_ = nullptr;
   QPointer<QWidget> keyboard_;  // a KeyboardPanel
   // Inhibits the screen saver while a desk is connected.

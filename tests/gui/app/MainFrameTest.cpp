@@ -432,6 +432,38 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   app->connection()->Disconnect();
 }
 
+// A double tap on a desk: the second tap lands on the desk's screen that has
+// replaced the list, and presses nothing there; a tap elsewhere is the desk's.
+TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.62";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+  Hear("127.0.5.62");
+  CDesksList* list = frame().desksList();
+  ASSERT_EQ(list->count(), 1);
+  const QPoint tapped = list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(tapped));
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_TRUE(SpinUntil([&] { return frame().deskScreenShown(); }));
+  auto pens = [&] {
+    size_t n = 0;
+    for (const auto& e : desk.events()) n += e.kind == "pen";
+    return n;
+  };
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {},
+                    frame().deskScreen()->mapFromGlobal(tapped));
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(150, 200));
+  EXPECT_TRUE(SpinUntil([&] { return pens() >= 2; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(pens(), 2u) << "the press and release of the later tap only";
+  app->connection()->Disconnect();
+}
+
 // The window and its frame buffer go while a desk floods screen updates: no
 // receive loop may still draw into them (run under the asan preset too).
 TEST_F(AppTest, ClosingWhileTheDeskFloodsTheScreenDrawsIntoNothingGone) {
@@ -860,7 +892,7 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
   frame().logic().OnCommand(cmd::kSwitchFaces);
   ASSERT_TRUE(SpinUntil([&] { return frame().desksList()->isVisible(); }));
   QString offeredItem;
-  frame().runPopupMenu = [&](QPoint, const QString& item) {
+  frame().runPopupMenu = [&](QRect, const QString& item) {
     offeredItem = item;
     return true;
   };
@@ -1021,6 +1053,63 @@ TEST_F(AppTest, FullScreenFaceLiesCentredOnBlackWithItsDialogsOverIt) {
   QApplication::setActiveWindow(&frame());
   QTest::keyClick(frame().desksList(), Qt::Key_L, Qt::ControlModifier);
   EXPECT_EQ(dialogAt, frame().mapToGlobal(origin));
+}
+
+// F11 switches between the window of the face's size and full screen, and a
+// maximize asked of the window means full screen; the face keeps its size.
+TEST_F(AppTest, F11AndMaximizeSwitchFullScreenAtTheFacesScale) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Start(scale));
+    const QSize face(240 * scale, 320 * scale);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isVisible(); }));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen() && frame().size() != face; }));
+    FaceLayout* layout = FaceLayout::Of(&frame());
+    EXPECT_EQ(layout->navigationBar()->width(), face.width());
+    EXPECT_EQ(layout->origin(),
+              QPoint((frame().width() - face.width()) / 2, (frame().height() - face.height()) / 2));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return !frame().isFullScreen() && frame().size() == face; }));
+    EXPECT_EQ(layout->origin(), QPoint(0, 0));
+    frame().showMaximized();
+    EXPECT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+    app.reset();
+  }
+}
+
+// The desks list's pop-up menus lie inside the face wherever the pen tapped,
+// at both scales, in a window and in full screen.
+TEST_F(AppTest, PopupMenusLieInsideTheFace) {
+  for (const bool full : {false, true}) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::to_string(scale) + (full ? " full screen" : " window"));
+      fullscreen = full;
+      ASSERT_TRUE(Start(scale));
+      frame().show();
+      if (full) ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+      const QRect face(frame().mapToGlobal(FaceLayout::OriginOf(&frame())),
+                       QSize(240 * scale, 320 * scale));
+      std::vector<QRect> places;
+      frame().runPopupMenu = [&](QRect place, const QString&) {
+        places.push_back(place);
+        return false;
+      };
+      const int w = 240 * scale, h = 248 * scale;
+      for (const QPoint tap : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1),
+                               QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)}) {
+        frame().RunPopupMenu(PopupMenu::Disconnect, tap.x(), tap.y());
+        frame().RunPopupMenu(PopupMenu::ConnectToAddress, tap.x(), tap.y());
+      }
+      ASSERT_EQ(places.size(), 10u);
+      for (const QRect& place : places) {
+        EXPECT_TRUE(face.contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+        EXPECT_FALSE(place.isEmpty());
+      }
+      app.reset();
+    }
+  }
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {
