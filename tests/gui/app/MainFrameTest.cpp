@@ -1087,7 +1087,9 @@ TEST_F(AppTest, PopupMenusLieInsideTheFace) {
       fullscreen = full;
       ASSERT_TRUE(Start(scale));
       frame().show();
-      if (full) ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+      if (full) {
+        ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+      }
       const QRect face(frame().mapToGlobal(FaceLayout::OriginOf(&frame())),
                        QSize(240 * scale, 320 * scale));
       std::vector<QRect> places;
