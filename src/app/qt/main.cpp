@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
       line.scale == deskwand::CommandLine::kAutoScale ? AutoScale(line.fullscreen) : line.scale;
   // A face larger than the screen would put its toolbar out of reach.
   if (const int fits = AutoScale(options.fullscreen); options.scale > fits) {
-    std::fprintf(stderr, "deskwand: --scale %d does not fit this screen; using %d\n",
-                 options.scale, fits);
+    std::fprintf(stderr, "deskwand: --scale %d does not fit this screen; using %d\n", options.scale,
+                 fits);
     options.scale = fits;
   }
   options.settingsPath = line.settingsPath;
