@@ -36,6 +36,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/ScreenPresenter.h"
 #include "desk/ScreenSignal.h"
+#include "desk/ScreenTap.h"
 #include "platform/BusyWait.h"
 #include "platform/Clock.h"
 #include "platform/MessageTarget.h"
@@ -83,6 +84,10 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
 
   // Not owned; nullptr restores the built-in ScreenSignal. Set before Connect.
   void setPresenter(ScreenPresenter* presenter);
+  // Not owned; nullptr for none. The loop reads it without a lock, so a tap
+  // once set must outlive every receive loop (the destructor or
+  // StopReceiveLoops ends them).
+  void setScreenTap(ScreenTap* tap) { tap_.store(tap); }
   void setHooks(ConnectHooks hooks);
   // Not owned; nullptr restores the built-in sleeping wait (no windows).
   void setBusyWait(BusyWait* wait);
@@ -200,6 +205,7 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   ConnectHooks hooks_;
   ScreenSignal signal_;
   std::atomic<ScreenPresenter*> presenter_;
+  std::atomic<ScreenTap*> tap_{nullptr};
   SleepingBusyWait sleepingWait_;
   BusyWait* busy_ = &sleepingWait_;
 
