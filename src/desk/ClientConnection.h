@@ -84,10 +84,13 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
 
   // Not owned; nullptr restores the built-in ScreenSignal. Set before Connect.
   void setPresenter(ScreenPresenter* presenter);
-  // Not owned; nullptr for none. The loop reads it without a lock, so a tap
-  // once set must outlive every receive loop (the destructor or
-  // StopReceiveLoops ends them).
-  void setScreenTap(ScreenTap* tap) { tap_.store(tap); }
+  // Not owned; nullptr for none. Any time, UI thread: once it returns, no
+  // call of the old tap is under way or will start (the receive loop calls
+  // the tap under tapLock_, which this waits for only as long as one call).
+  void setScreenTap(ScreenTap* tap) {
+    std::lock_guard lock(tapLock_);
+    tap_ = tap;
+  }
   void setHooks(ConnectHooks hooks);
   // Not owned; nullptr restores the built-in sleeping wait (no windows).
   void setBusyWait(BusyWait* wait);
@@ -205,7 +208,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   ConnectHooks hooks_;
   ScreenSignal signal_;
   std::atomic<ScreenPresenter*> presenter_;
-  std::atomic<ScreenTap*> tap_{nullptr};
+  // Taken alone, around a tap's call and its change; the tap returns at once.
+  std::mutex tapLock_;
+  ScreenTap* tap_ = nullptr;
   SleepingBusyWait sleepingWait_;
   BusyWait* busy_ = &sleepingWait_;
 
