@@ -22,6 +22,8 @@
   let acceptedPin = "";
   let scale = 1;
   let framesDrawn = 0;
+  let drawnAt = 0;
+  let screenMessages = 0;
   let drawPending = false;
 
   // --- the picture ---------------------------------------------------------
@@ -52,12 +54,14 @@
       toRgba(screen, image.data);
       context.putImageData(image, 0, 0);
       framesDrawn++;
+      drawnAt = Date.now();
     });
   }
 
   function onScreenMessage(buffer) {
     const bytes = new Uint8Array(buffer);
     if (bytes.length === 0) return;
+    screenMessages++;
     if (bytes[0] === 1) {
       applyScreenCodes(bytes.subarray(1), screen);
     } else if (bytes[0] === 2 && bytes.length === 1 + 2 * DESK_PIXELS) {
@@ -244,6 +248,8 @@
   // For the browser tests: what the page shows, read through DevTools.
   window.deskwandPage = {
     framesDrawn: () => framesDrawn,
+    drawnAt: () => drawnAt,
+    screenMessages: () => screenMessages,
     operates: () => operates,
     scale: () => scale,
   };
