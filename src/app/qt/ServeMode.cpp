@@ -91,12 +91,15 @@ class Serve {
     connection_.setScreenTap(&server_.relay());
     mailbox_.attach([this](const WindowMessage& m) { return Handle(m); });
     retry_.setSingleShot(true);
-    QObject::connect(&retry_, &QTimer::timeout, [this] { FindAndConnect(); });
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { FindAndConnect(); });
   }
   ~Serve() {
     // No loop may wait on the mailbox while it is joined.
     mailbox_.detach();
+    connection_.setScreenTap(nullptr);
     connection_.StopReceiveLoops();
+    // A survey under way ends within its listening time.
+    if (survey_) survey_->wait();
   }
 
   bool Start() {
@@ -147,7 +150,8 @@ class Serve {
         }
       }
     });
-    QObject::connect(survey_, &QThread::finished, [this, found] {
+    // On the main thread (the timer's): the thread emits finished on itself.
+    QObject::connect(survey_, &QThread::finished, &retry_, [this, found] {
       survey_->deleteLater();
       survey_ = nullptr;
       if (*found)
