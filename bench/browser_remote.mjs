@@ -62,7 +62,8 @@ function start(cmd, args, opts = {}) {
 }
 process.on("exit", () => children.forEach((c) => c.exitCode === null && c.kill("SIGTERM")));
 
-const sim = start(`${bin}/deskwand-desk`, ["--address", "127.0.24.21", "--desks", "2", "--quiet"]);
+const sim = start(`${bin}/deskwand-desk`, ["--address", "127.0.24.21", "--desks", "2", "--quiet",
+                                               "--log", "/tmp/deskwand-bench-events.jsonl"]);
 const xvfb = start("Xvfb", [":124", "-screen", "0", "640x480x24"], { stdio: "ignore" });
 await sleep(800);
 const window = start(`${bin}/deskwand`, ["--address", "127.0.24.20", "--connect", "127.0.24.22", "--settings", "/tmp/deskwand-bench-settings.db"],
@@ -127,6 +128,10 @@ sim.stdin.write("@127.0.24.21 stream on\n");
 await sleep(10000);
 sim.stdin.write("@127.0.24.21 stream off\n");
 const seconds = (Date.now() - t0) / 1000;
+sim.stdin.write("@127.0.24.21 stream count\n");
+await sleep(500);
+const streamed = readFileSync("/tmp/deskwand-bench-events.jsonl", "utf8").split("\n").filter(Boolean)
+  .map((l) => JSON.parse(l)).filter((e) => e.event === "stream_count").pop();
 const ticks = cpuTicks(serve.pid) - ticksBefore;
 const rssAfter = rssKb(serve.pid);
 // Pages in background tabs do not draw: what each received is what counts.
@@ -134,7 +139,9 @@ const received = (await counts()).map((n, i) => n - countsBefore[i]);
 console.log(`16 browsers, ${seconds.toFixed(1)} s of the desk's stream: server CPU ` +
             `${(100 * ticks / 100 / seconds).toFixed(0)} % of one core, memory ${Math.round(rssBefore / 1024)} MB ` +
             `before, ${Math.round(rssAfter / 1024)} MB after; updates received a page: ` +
-            `${Math.min(...received)} to ${Math.max(...received)} (${(median(received) / seconds).toFixed(0)} a second)`);
+            `${Math.min(...received)} to ${Math.max(...received)} (${(median(received) / seconds).toFixed(0)} a second; ` +
+            `the desk streamed ${streamed ? streamed.sent : "?"}, ${streamed ? (streamed.sent / seconds).toFixed(0) : "?"} a second; ` +
+            `a page in a background tab reads slowly and gets whole images instead)`);
 await browser.close();
 for (const c of children) c.kill("SIGTERM");
 await sleep(500);
