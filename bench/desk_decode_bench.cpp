@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   const double floor = reporter.cpuNs("BM_MemcpyFrame");
   using deskwand::bench::PrintRatio;
   PrintRatio("full-frame decode / memcpy of 128,640 bytes", reporter.cpuNs("BM_DecodeFullFrame"),
-             floor, 1.5);
+             floor, 1.2);
   if (floor > 0) {
     for (auto path : deskwand::ColourStretchPathsHere()) {
       const std::string name = deskwand::ToString(path);

@@ -6,10 +6,14 @@
 // heartbeat it took, at 100,000 a second: its share of one core, beside the
 // goal (and, for reference, its CPU time over the flood's duration, which
 // also counts on the kernel delivering every datagram: on a loaded machine
-// some are dropped before the receiver sees them).
+// some are dropped before the receiver sees them). Its floor is a bare loop
+// that waits and takes the same flood in the same batches and does nothing
+// with it, measured the same way in the same run.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -47,7 +51,8 @@ constexpr uint16_t kPort = 6712;
 constexpr int kPerSecond = 100000;
 constexpr int kDesks = 50;
 constexpr auto kFlood = std::chrono::seconds(2);
-constexpr double kGoal = 0.30;
+constexpr double kGoal = 0.15;
+constexpr double kFloorGoal = 1.5;
 
 using deskwand::testing::Ip;
 
@@ -120,6 +125,113 @@ std::optional<uint64_t> ThreadCpuNs(const std::string& name) {
   return result;
 }
 
+// The flood: 100 heartbeats every millisecond on a fixed schedule, one
+// system call a tick, so the sender keeps the pace. Returns how many were sent.
+uint64_t Flood(int socket, const sockaddr_in& to,
+               const std::vector<std::vector<uint8_t>>& heartbeats) {
+  constexpr int kPerTick = kPerSecond / 1000;
+  const int ticks = int(std::chrono::duration_cast<std::chrono::milliseconds>(kFlood).count());
+  iovec parts[kPerTick];
+  mmsghdr datagrams[kPerTick];
+  uint64_t sent = 0;
+  const auto start = Clock::now();
+  for (int tick = 0; tick < ticks; ++tick) {
+    for (int k = 0; k < kPerTick; ++k) {
+      auto& h = heartbeats[(sent + size_t(k)) % heartbeats.size()];
+      parts[k] = {const_cast<uint8_t*>(h.data()), h.size()};
+      datagrams[k] = {};
+      datagrams[k].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
+      datagrams[k].msg_hdr.msg_namelen = sizeof to;
+      datagrams[k].msg_hdr.msg_iov = &parts[k];
+      datagrams[k].msg_hdr.msg_iovlen = 1;
+    }
+    const int count = sendmmsg(socket, datagrams, kPerTick, 0);
+    if (count > 0) sent += uint64_t(count);
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(tick + 1));
+  }
+  // What is queued is still the flood's: give the receiver a moment to finish it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return sent;
+}
+
+// The floor: a thread that waits for the socket and takes what has arrived
+// in batches of 16, as the receiver does, and only counts it.
+class BareReceiver {
+ public:
+  explicit BareReceiver(const GroupEndpoint& endpoint) {
+    socket_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int big = kReceiveBufferAsked;
+    if (setsockopt(socket_, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+      setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    joined_ = BindToGroup(socket_, endpoint) &&
+              ChangeGroupMembership(socket_, IP_ADD_MEMBERSHIP, endpoint, Ip(kOwnAddress));
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~BareReceiver() {
+    stop_ = true;
+    thread_.join();
+    close(socket_);
+  }
+  bool joined() const { return joined_; }
+  uint64_t received() const { return received_.load(); }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "BareRecv");
+    constexpr unsigned kBatch = 16;
+    uint8_t buffers[kBatch][kHeartbeatSize];
+    iovec parts[kBatch];
+    sockaddr_in sources[kBatch];
+    mmsghdr datagrams[kBatch];
+    while (!stop_.load()) {
+      pollfd p{socket_, POLLIN, 0};
+      if (poll(&p, 1, 100) != 1) continue;
+      for (;;) {
+        for (unsigned i = 0; i < kBatch; ++i) {
+          parts[i] = {buffers[i], sizeof buffers[i]};
+          datagrams[i] = {};
+          datagrams[i].msg_hdr.msg_iov = &parts[i];
+          datagrams[i].msg_hdr.msg_iovlen = 1;
+          datagrams[i].msg_hdr.msg_name = &sources[i];
+          datagrams[i].msg_hdr.msg_namelen = sizeof sources[i];
+        }
+        const int count = recvmmsg(socket_, datagrams, kBatch, MSG_TRUNC | MSG_DONTWAIT, nullptr);
+        if (count <= 0) break;
+        received_.fetch_add(uint64_t(count));
+        if (count < int(kBatch)) break;
+      }
+    }
+  }
+  int socket_ = -1;
+  bool joined_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> received_{0};
+  std::thread thread_;
+};
+
+// The bare loop's CPU time per datagram over the same flood, or none when it hears nothing.
+std::optional<double> FloorNsPerDatagram(int flood,
+                                         const std::vector<std::vector<uint8_t>>& heartbeats) {
+  const GroupEndpoint endpoint = MakeGroupEndpoint(kGroup, kPort + 1);
+  const sockaddr_in to = GroupSockaddr(endpoint);
+  BareReceiver bare(endpoint);
+  if (!bare.joined()) return std::nullopt;
+  const auto joinBy = Clock::now() + std::chrono::seconds(5);
+  while (bare.received() == 0 && Clock::now() < joinBy) {
+    sendto(flood, heartbeats[0].data(), heartbeats[0].size(), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto before = ThreadCpuNs("BareRecv");
+  const uint64_t receivedBefore = bare.received();
+  if (receivedBefore == 0 || !before) return std::nullopt;
+  Flood(flood, to, heartbeats);
+  const auto after = ThreadCpuNs("BareRecv");
+  const uint64_t received = bare.received() - receivedBefore;
+  if (received == 0 || !after) return std::nullopt;
+  return double(*after - *before) / double(received);
+}
+
 }  // namespace
 
 int main() {
@@ -169,39 +281,18 @@ int main() {
     return 0;
   }
 
-  // 100 heartbeats every millisecond, on a fixed schedule, for the flood's length.
   const uint64_t heardBefore = service.heardCount();
   const uint64_t postedBefore = ui.posted();
   const auto start = Clock::now();
-  // One system call a tick for the 100 datagrams, so the sender keeps the pace.
-  constexpr int kPerTick = kPerSecond / 1000;
-  const int ticks = int(std::chrono::duration_cast<std::chrono::milliseconds>(kFlood).count());
-  iovec parts[kPerTick];
-  mmsghdr datagrams[kPerTick];
-  uint64_t sent = 0;
-  for (int tick = 0; tick < ticks; ++tick) {
-    for (int k = 0; k < kPerTick; ++k) {
-      auto& h = heartbeats[(sent + size_t(k)) % heartbeats.size()];
-      parts[k] = {h.data(), h.size()};
-      datagrams[k] = {};
-      datagrams[k].msg_hdr.msg_name = const_cast<sockaddr_in*>(&to);
-      datagrams[k].msg_hdr.msg_namelen = sizeof to;
-      datagrams[k].msg_hdr.msg_iov = &parts[k];
-      datagrams[k].msg_hdr.msg_iovlen = 1;
-    }
-    const int count = sendmmsg(flood, datagrams, kPerTick, 0);
-    if (count > 0) sent += uint64_t(count);
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(tick + 1));
-  }
-  // What is queued is still the flood's: give the receiver a moment to finish it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const uint64_t sent = Flood(flood, to, heartbeats);
   const auto end = Clock::now();
   const auto receiverAfter = ThreadCpuNs("HeartbeatRecv");
   const uint64_t heard = service.heardCount() - heardBefore;
   const uint64_t posted = ui.posted() - postedBefore;
-  close(flood);
   networkStop = true;
   service.StopHeartbeat();
+  const auto floorNs = FloorNsPerDatagram(flood, heartbeats);
+  close(flood);
 
   const double seconds = std::chrono::duration<double>(end - start).count();
   const double receiverNs = double(receiverAfter.value_or(*receiverBefore) - *receiverBefore);
@@ -217,6 +308,14 @@ int main() {
       "heartbeat receiver: %.0f ns of CPU a heartbeat; at 100,000 a second %.1f%% of one "
       "core (goal: under %.0f%%); over this flood %.1f%%\n",
       perHeartbeatNs, 100 * atGoalRate, 100 * kGoal, 100 * share);
+  if (floorNs) {
+    std::printf(
+        "heartbeat receiver / bare recvmmsg loop on the same flood: %.2f (%.0f ns / %.0f ns a "
+        "datagram; goal: at most %g)\n",
+        perHeartbeatNs / *floorNs, perHeartbeatNs, *floorNs, kFloorGoal);
+  } else {
+    std::printf("heartbeat receiver / bare recvmmsg loop: the bare loop heard nothing\n");
+  }
   const int granted = service.receiveBufferGranted();
   std::printf(
       "heartbeat receive buffer: %d bytes granted of %d asked for (x2), room for %zu "

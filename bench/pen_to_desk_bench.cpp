@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read (interleaved)",
                               reporter.manualNs("BM_PenToDesk"),
-                              1e3 * reporter.counter("BM_PenToDesk", "raw_us"), 1.5);
+                              1e3 * reporter.counter("BM_PenToDesk", "raw_us"), 1.2);
   benchmark::Shutdown();
   return 0;
 }

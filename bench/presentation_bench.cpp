@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   PrintRatio("DrawScreen 240 x 320 / memcpy of its 128,640 bytes",
              reporter.cpuNs("BM_DrawScreenGapi"), reporter.cpuNs("BM_MemcpyGapiBytes"), 1.2);
   PrintRatio("DrawScreen 2 x 2 / memcpy of its 514,560 bytes", reporter.cpuNs("BM_DrawScreen2x2"),
-             reporter.cpuNs("BM_Memcpy2x2Bytes"), 2);
+             reporter.cpuNs("BM_Memcpy2x2Bytes"), 1.2);
   benchmark::Shutdown();
   return 0;
 }

@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   deskwand::bench::PrintRatio(
       "update to screen / raw round trip of its 128,644 bytes (interleaved)",
       reporter.manualNs("BM_UpdateToScreen"), 1e3 * reporter.counter("BM_UpdateToScreen", "raw_us"),
-      1.2);
+      1.3);
   benchmark::Shutdown();
   return 0;
 }

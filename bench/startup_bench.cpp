@@ -1,6 +1,7 @@
 // Start-up and memory beside their floor: deskwand (idle, not connected)
-// and a bare Qt Widgets window of the same size, started in turn on the same
-// X display (the one in DISPLAY, else an Xvfb of this benchmark's own).
+// and a Qt Widgets window of the same size showing one line of text (no
+// remote's face shows less), started in turn on the same X display (the one
+// in DISPLAY, else an Xvfb of this benchmark's own).
 // For each run: the time from starting the process to the map of its first
 // top-level window, and its resident memory once the window has been shown
 // and the program has settled. Medians of 7 runs each (after one warm-up,
@@ -205,8 +206,8 @@ void PrintFigure(const char* what, const char* unit, const std::vector<double>& 
   auto [rmin, rmax] = std::minmax_element(pairs.begin(), pairs.end());
   std::printf("%s, median of %zu (min-max):\n", what, program.size());
   std::printf("  deskwand     %8.1f %s (%.1f-%.1f)\n", Median(program), unit, *pmin, *pmax);
-  std::printf("  bare window  %8.1f %s (%.1f-%.1f)\n", Median(bare), unit, *bmin, *bmax);
-  std::printf("  deskwand / bare window: %.2f (pair by pair %.2f-%.2f; goal: at most %g)\n",
+  std::printf("  text window  %8.1f %s (%.1f-%.1f)\n", Median(bare), unit, *bmin, *bmax);
+  std::printf("  deskwand / text window: %.2f (pair by pair %.2f-%.2f; goal: at most %g)\n",
               Median(program) / Median(bare), *rmin, *rmax, goal);
 }
 
@@ -263,11 +264,11 @@ int main(int argc, char** argv) {
   }
   xcb_disconnect(x);
   fs::remove_all(settings);
-  std::printf("display %s; threads once settled: deskwand %d, bare window %d\n", display.c_str(),
+  std::printf("display %s; threads once settled: deskwand %d, text window %d\n", display.c_str(),
               programSeries.threads, bareSeries.threads);
   PrintFigure("start-up to the first shown window", "ms", programSeries.startMs, bareSeries.startMs,
               1.2);
   PrintFigure("resident memory after the window shows", "MB", programSeries.rssMb, bareSeries.rssMb,
-              1.2);
+              1.1);
   return 0;
 }

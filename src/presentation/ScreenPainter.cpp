@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DESKWAND_X86 1
+#endif
 
 namespace deskwand {
 
@@ -63,7 +67,7 @@ void ForEachDrawnSpan(const ViewGeometry::Snapshot& view, int width, int height,
 // One view row on the 2 x 2 path: each pixel twice on the display line `top`
 // and again on `bottom`. Vectors of pixels are doubled in registers and
 // stored straight to both lines; nothing goes through a buffer.
-void DoubleRow(const uint16_t* from, int count, uint8_t* top, uint8_t* bottom) {
+void DoubleRowSse2(const uint16_t* from, int count, uint8_t* top, uint8_t* bottom) {
   int x = 0;
 #if defined(__SSE2__)
   for (; x + 8 <= count; x += 8) {
@@ -81,6 +85,44 @@ void DoubleRow(const uint16_t* from, int count, uint8_t* top, uint8_t* bottom) {
     std::memcpy(top + 4 * x, &pair, 4);
     std::memcpy(bottom + 4 * x, &pair, 4);
   }
+}
+
+#ifdef DESKWAND_X86
+// The same with 16 pixels a step: half the stores, which is what this path
+// spends its time on.
+__attribute__((target("avx2"))) void DoubleRowAvx2(const uint16_t* from, int count, uint8_t* top,
+                                                   uint8_t* bottom) {
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    // Unpacking works within each 128-bit half; the permutes put the halves in order.
+    const __m256i low = _mm256_unpacklo_epi16(pixels, pixels);
+    const __m256i high = _mm256_unpackhi_epi16(pixels, pixels);
+    const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 4 * x), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 4 * x + 32), second);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 4 * x), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 4 * x + 32), second);
+  }
+  DoubleRowSse2(from + x, count - x, top + 4 * x, bottom + 4 * x);
+}
+#endif
+
+using DoubleRowFunction = void (*)(const uint16_t*, int, uint8_t*, uint8_t*);
+
+// Chosen once by a plain run-time test (not an ifunc, which sanitizer builds cannot resolve).
+DoubleRowFunction FastestDoubleRow() {
+#ifdef DESKWAND_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return DoubleRowAvx2;
+#endif
+  return DoubleRowSse2;
+}
+
+void DoubleRow(const uint16_t* from, int count, uint8_t* top, uint8_t* bottom) {
+  static const DoubleRowFunction fastest = FastestDoubleRow();
+  fastest(from, count, top, bottom);
 }
 
 }  // namespace
