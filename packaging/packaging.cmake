@@ -40,6 +40,15 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# What the package holds, and all that `./run package` builds: CPack's
+# install step then builds nothing more (no tests, no benchmarks).
+add_custom_target(deskwand_package_contents)
+add_dependencies(deskwand_package_contents deskwand-desk deskwand-wakeup deskwand_man_pages)
+if(DESKWAND_GUI)
+  add_dependencies(deskwand_package_contents deskwand)
+endif()
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME deskwand)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -42,7 +42,7 @@ run_headless() {
   local app=$!
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Deskwand$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --name '^Deskwand( - .*)?$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
   done
   sleep 4  # the desk's heartbeat, the connection and the first screen update

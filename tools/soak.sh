@@ -73,7 +73,7 @@ wait_for 300 log_has '"receive_channel_open"' || {
   exit 1
 }
 window=
-find_window() { window=$(xdotool search --name '^Deskwand$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
+find_window() { window=$(xdotool search --name '^Deskwand( - .*)?$' 2>/dev/null | head -n 1) && [ -n "$window" ]; }
 wait_for 100 find_window || { echo "soak: no Deskwand window" >&2; exit 1; }
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || echo 0; }

@@ -7,6 +7,7 @@
 
 #include "discovery/DeskSurvey.h"
 #include "discovery/Heartbeat.h"
+#include "discovery/NoDeskReason.h"
 #include "discovery/OwnAddress.h"
 #include "platform/Text.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 constexpr const char* kListUsage = "usage: deskwand --list [--seconds N] [--json] [--address A]";
 
-std::optional<int> ParseSeconds(const std::string& text) {
+}  // namespace
+
+std::optional<int> ParseListSeconds(const std::string& text) {
   // Digits only, and few enough that the number cannot overflow.
   if (text.empty() || text.size() > 4 ||
       !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -25,8 +28,6 @@ std::optional<int> ParseSeconds(const std::string& text) {
   if (seconds < 1 || seconds > kMaxListSeconds) return std::nullopt;
   return seconds;
 }
-
-}  // namespace
 
 bool AsksForDeskList(std::span<const std::string> args) {
   return std::find(args.begin(), args.end(), "--list") != args.end();
@@ -55,7 +56,7 @@ std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::str
       value = args[++i];
     }
     if (name == "--seconds") {
-      const auto seconds = ParseSeconds(*value);
+      const auto seconds = ParseListSeconds(*value);
       if (!seconds) {
         return "--seconds needs a whole number from 1 to " + std::to_string(kMaxListSeconds);
       }
@@ -75,7 +76,10 @@ int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE
     std::fprintf(err, "deskwand: %s\n%s\n", mistake->c_str(), kListUsage);
     return kListFailed;
   }
-  const ListOptions& options = std::get<ListOptions>(parsed);
+  return RunDeskList(std::get<ListOptions>(parsed), lookup, out, err);
+}
+
+int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, std::FILE* err) {
   // No network-wait dialog here: a check that waits for the network would
   // only hide that there is none.
   const auto own = LookUpOwnAddress(lookup, options.address);
@@ -84,8 +88,13 @@ int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE
     return kListFailed;
   }
   const std::string ownText = IpToText(*own);
+  // The same words as the main window's line under the desks label.
+  std::fprintf(err, "deskwand: %s (interface %s)\n", NoDeskReason::ListeningText().c_str(),
+               ownText.c_str());
   int error = 0;
-  const auto desks = ListenForDesks(*own, std::chrono::seconds(options.seconds), &error);
+  size_t stations = 0;
+  const auto desks = ListenForDesks(*own, std::chrono::seconds(options.seconds), &error,
+                                    HeartbeatEndpoint(), &stations);
   if (!desks) {
     std::fprintf(err, "deskwand: cannot listen for heartbeats on %s: %s\n", ownText.c_str(),
                  std::strerror(error));
@@ -102,8 +111,9 @@ int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE
   std::fwrite(text.data(), 1, text.size(), out);
   std::fflush(out);
   if (report.empty()) {
-    std::fprintf(err, "deskwand: no desk heard on %s:%u (interface %s) in %d s\n", kHeartbeatGroup,
-                 unsigned{kHeartbeatPort}, ownText.c_str(), options.seconds);
+    const std::string why =
+        NoDeskReason::SilenceText(static_cast<uint32_t>(options.seconds), stations > 0, false);
+    std::fprintf(err, "deskwand: %s\n", why.c_str());
     return kListNoDesk;
   }
   return kListDeskHeard;

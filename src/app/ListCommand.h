@@ -33,6 +33,8 @@ struct ListOptions {
   bool operator==(const ListOptions&) const = default;
 };
 
+// A --seconds value: digits only, from 1 to kMaxListSeconds.
+std::optional<int> ParseListSeconds(const std::string& text);
 // Whether the arguments (without the program name) ask for the check.
 bool AsksForDeskList(std::span<const std::string> args);
 // The check's options from the arguments (without the program name), each
@@ -45,5 +47,7 @@ std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::str
 // notes to `err`. Returns the exit status.
 int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE* out,
                 std::FILE* err);
+// The same with options read already.
+int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, std::FILE* err);
 
 }  // namespace deskwand

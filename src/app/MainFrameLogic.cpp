@@ -1,7 +1,9 @@
 #include "app/MainFrameLogic.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "app/WindowTitle.h"
 #include "discovery/HeartbeatService.h"
 #include "platform/Text.h"
 #include "platform/VirtualKeys.h"
@@ -61,6 +63,8 @@ void MainFrameLogic::OnCreate() {
   toolbar_.enabled[cmd::kShortcuts] = settings_.enable_use_sc.load() == 1;
   view_.SetNavigationTitle(kMainTitle);
   deps_.services.StartHeartbeatAndChat();
+  // The line tells that the remote listens from the first moment on.
+  if (deps_.heartbeatCounters) view_.ShowNoDeskReason(reason_.line());
   UpdateShortcutButton();
   created_ = true;
 }
@@ -76,6 +80,26 @@ bool MainFrameLogic::IsOutOfDate(const WindowMessage& message) const {
 int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
   // A connection's message that arrives after it ended must not act on the next one.
   if (IsOutOfDate(message)) return 0;
+  HandleMessage(message);
+  UpdateWindowTitle();
+  return 0;
+}
+
+void MainFrameLogic::UpdateWindowTitle() {
+  if (!created_ || destroyed_) return;
+  const auto desk = deps_.connection.connectedDesk();
+  std::string name;
+  if (desk) {
+    std::lock_guard lock(table_.lock());
+    if (const auto row = RowOf(*desk)) name = table_.entryAt(static_cast<size_t>(*row))->hostName;
+  }
+  std::string title = DeskWindowTitle(desk, name);
+  if (title == windowTitle_) return;
+  windowTitle_ = std::move(title);
+  view_.SetWindowTitle(windowTitle_);
+}
+
+void MainFrameLogic::HandleMessage(const WindowMessage& message) {
   switch (message.id) {
     case WM_DESK_HEARD:
       OnDeskHeard(static_cast<uint32_t>(message.wParam));
@@ -91,6 +115,9 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
       break;
     case WM_NETWORK_RESUME:
       deps_.services.OnNetworkResume(static_cast<uint32_t>(message.wParam));
+      break;
+    case WM_OWN_ADDRESS:
+      OnOwnAddress(static_cast<uint32_t>(message.wParam));
       break;
     case WM_CURSOR_RESOLUTION:
       SetResolutionIcon(message.wParam);
@@ -121,7 +148,6 @@ int64_t MainFrameLogic::OnMessage(const WindowMessage& message) {
     default:
       break;
   }
-  return 0;
 }
 
 void MainFrameLogic::OnCommand(uint32_t command) {
@@ -167,6 +193,7 @@ void MainFrameLogic::OnCommand(uint32_t command) {
       break;
     case cmd::kDisconnect:
       desk_.DisconnectCommand();
+      UpdateWindowTitle();
       break;
     default:
       break;  // the rest of cmd::kSwitchFaces to cmd::kLastFaceCommand does nothing
@@ -299,13 +326,19 @@ void MainFrameLogic::OnDeskHeard(uint32_t address) {
   // Nothing pending: the desk's newest record was handled with an earlier message.
   const auto info = deps_.heard.Take(address);
   if (!info) return;
+  const bool wasListed = RowOf(address).has_value();
   if (const auto left = table_.OnDeskHeard(*info)) ConnectionLost(*left);
+  if (!wasListed && RowOf(address) && reason_.OnDeskListed(address))
+    view_.ShowNoDeskReason(reason_.line());
   // Tapped from a later call, so the heartbeat's own handling ends first.
   if (pendingConnect_) view_.Later([this] { TryPendingConnect(); });
 }
 
 void MainFrameLogic::OnHeartbeatSent(bool sendFailed) {
+  const size_t listedBefore = table_.size();
   const auto result = table_.OnHeartbeatSent(sendFailed);
+  // Only the ageing pass removes desks here.
+  const size_t agedOut = listedBefore - std::min(listedBefore, table_.size());
   if (result == kOk || result == kGaveUp) {
     SwitchFaces();
   } else if (result == kDeskBack) {
@@ -314,7 +347,13 @@ void MainFrameLogic::OnHeartbeatSent(bool sendFailed) {
   }
   if (!deps_.heartbeatCounters) return;
   if (reason_.OnHeartbeatSent(deps_.heartbeatCounters->read(), deps_.clock.tickCount(),
-                              table_.size()))
+                              table_.size(), agedOut))
+    view_.ShowNoDeskReason(reason_.line());
+}
+
+void MainFrameLogic::OnOwnAddress(uint32_t address) {
+  deps_.services.TakeOwnAddress(address);
+  if (reason_.OnOwnAddressChanged(address, deps_.clock.tickCount()))
     view_.ShowNoDeskReason(reason_.line());
 }
 
@@ -326,11 +365,19 @@ void MainFrameLogic::OnDeskLink(uint32_t address, bool connected) {
 
 void MainFrameLogic::OnChannelsOpen() {
   EnableCommand(cmd::kSwitchFaces, true);
+  UpdateWindowTitle();
+  if (typedAddress_ && typedAddress_ == deps_.connection.connectedDesk()) {
+    if (deps_.store)
+      WriteRecentAddresses(*deps_.store,
+                           RememberAddress(ReadRecentAddresses(*deps_.store), *typedAddress_));
+    typedAddress_.reset();
+  }
   // Connected from here on, whether or not the desk ever sends its login.
   view_.KeepScreenAwake(true);
 }
 
 void MainFrameLogic::OnConnectFailed(const ConnectFailure& failure) {
+  typedAddress_.reset();
   if (reason_.OnConnectFailed(failure)) view_.ShowNoDeskReason(reason_.line());
 }
 
@@ -341,7 +388,29 @@ std::optional<int> MainFrameLogic::RowOf(uint32_t address) {
   return std::nullopt;
 }
 
+bool MainFrameLogic::IsRestOfDoubleTap(uint32_t address) {
+  if (connecting_) return true;
+  return justConnected_ == address &&
+         deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs;
+}
+
+bool MainFrameLogic::JustConnectedFromList() {
+  return connecting_ ||
+         (justConnected_ && deps_.clock.tickCount() - connectEndedAt_ < kDoubleTapSettleMs);
+}
+
+void MainFrameLogic::ConnectFromList(uint32_t address) {
+  connecting_ = true;
+  deps_.connection.Connect(address, false);
+  connecting_ = false;
+  justConnected_ = address;
+  connectEndedAt_ = deps_.clock.tickCount();
+}
+
 void MainFrameLogic::OnDeskTap(int row, int x, int y) {
+  // The connect's wait handles events: a tap then is the second of a double
+  // tap, or one more on a list about to give way to the desk screen.
+  if (connecting_) return;
   if (row < 0) {
     // An empty spot: the way to a desk that no heartbeat brings.
     if (view_.RunPopupMenu(PopupMenu::ConnectToAddress, x, y)) ConnectToTypedAddress();
@@ -350,13 +419,15 @@ void MainFrameLogic::OnDeskTap(int row, int x, int y) {
   std::lock_guard lock(table_.lock());
   const auto entry = table_.entryAt(static_cast<size_t>(row));
   if (!entry) return;
+  if (IsRestOfDoubleTap(entry->address)) return;
   const auto connected = deps_.connection.connectedDesk();
   if (connected && *connected == entry->address) {
     if (view_.RunPopupMenu(PopupMenu::Disconnect, x, y)) OnCommand(cmd::kDisconnect);
     return;
   }
-  deps_.connection.Connect(entry->address, false);
+  ConnectFromList(entry->address);
   deps_.desksList.repaint();
+  UpdateWindowTitle();
 }
 
 void MainFrameLogic::ConnectToTypedAddress() {
@@ -365,9 +436,8 @@ void MainFrameLogic::ConnectToTypedAddress() {
   if (deps_.store) recent = ReadRecentAddresses(*deps_.store);
   const auto address = view_.RunConnectAddressDialog(recent);
   if (!address) return;
-  // Kept before connecting: an address worth typing is worth offering again,
-  // even when the desk is not up yet.
-  if (deps_.store) WriteRecentAddresses(*deps_.store, RememberAddress(recent, *address));
+  // Kept once both channels to it are open: a mistyped address is not offered again.
+  typedAddress_ = address;
   // A listed desk is tapped, so the list's rules (its pop-up menu) hold for it too.
   {
     std::lock_guard lock(table_.lock());
@@ -376,7 +446,8 @@ void MainFrameLogic::ConnectToTypedAddress() {
       return;
     }
   }
-  deps_.connection.Connect(*address, false);
+  ConnectFromList(*address);
+  UpdateWindowTitle();
 }
 
 void MainFrameLogic::ConnectWhenListed(uint32_t addressNetworkOrder) {

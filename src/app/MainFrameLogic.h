@@ -69,6 +69,9 @@ inline constexpr const char* kNewMessageTitle = "!!! new message !!!";
 inline constexpr const char* kExitQuestion = "Do you really want to exit Deskwand Control?";
 inline constexpr uint32_t kRepeatTimerId = ChatState::kRepeatTimerId;
 inline constexpr uint16_t kVersionNumber = version::kNumber;
+// A tap on the desk just connected to within this time is the second of a
+// double tap, not a wish to disconnect.
+inline constexpr uint32_t kDoubleTapSettleMs = 700;
 
 // The rest of the program as the main window hands work to it, the settings
 // writes at exit included.
@@ -76,6 +79,8 @@ class MainFrameServices : public SettingWriter {
  public:
   ~MainFrameServices() override = default;
   virtual void OnNetworkResume(uint32_t waits) = 0;  // WM_NETWORK_RESUME
+  // WM_OWN_ADDRESS: the network moved this remote to `address`.
+  virtual void TakeOwnAddress(uint32_t address) { (void)address; }
   // swBtnHold, hwBtnHold, chatSignal, use_shortcuts, enable_use_sc, and usr
   // into the user name.
   virtual void ReadCreationSettings() = 0;
@@ -139,11 +144,17 @@ class MainFrameLogic final : public LostConnectionDialogs {
 
   // A tap on the desks list at (x, y): `row` is the desk's, or negative for
   // an empty spot. A desk not connected is connected to; the connected one
-  // offers "Disconnect"; an empty spot offers "Connect to address...".
+  // offers "Disconnect"; an empty spot offers "Connect to address...". Taps
+  // while a connect runs, and on the desk just connected to within
+  // kDoubleTapSettleMs, do nothing.
   void OnDeskTap(int row, int x, int y);
+  // A desk was connected to from the list within kDoubleTapSettleMs: a pen
+  // press on the desk screen now is the second tap of a double tap on the
+  // list, not meant for the desk.
+  bool JustConnectedFromList();
   // "Connect to address..." (while the desks list is shown): asks for an
-  // address, keeps it with the recent ones, and connects, through the list's
-  // tap when the desk is listed.
+  // address and connects, through the list's tap when the desk is listed; the
+  // address joins the recent ones once both channels to it are open.
   void ConnectToTypedAddress();
   // Taps the desk with this address as soon as it is listed (--connect).
   void ConnectWhenListed(uint32_t addressNetworkOrder);
@@ -196,8 +207,10 @@ class MainFrameLogic final : public LostConnectionDialogs {
 
  private:
   bool IsOutOfDate(const WindowMessage& message) const;
+  void HandleMessage(const WindowMessage& message);
   void OnDeskHeard(uint32_t address);
   void OnHeartbeatSent(bool sendFailed);
+  void OnOwnAddress(uint32_t address);
   void OnDeskLink(uint32_t address, bool connected);
   void TryPendingConnect();
   std::optional<int> RowOf(uint32_t address);
@@ -205,6 +218,12 @@ class MainFrameLogic final : public LostConnectionDialogs {
   void SetResolutionIcon(uint64_t resolution);
   void RunDialogWithoutScreen(void (MainFrameView::*run)());
   void ThrownOut();
+  // Names the connected desk in the window's title when that has changed.
+  void UpdateWindowTitle();
+  // Connect from a tap or a typed address, noting when it ended.
+  void ConnectFromList(uint32_t address);
+  // A tap on `address` while a connect runs, or soon after it was connected to.
+  bool IsRestOfDoubleTap(uint32_t address);
 
   MainFrameLogicDeps deps_;
   MainFrameView& view_;
@@ -221,6 +240,14 @@ class MainFrameLogic final : public LostConnectionDialogs {
   std::optional<uint32_t> lostDialogFor_;
   // The desk to tap once it is listed.
   std::optional<uint32_t> pendingConnect_;
+  std::string windowTitle_ = kMainTitle;
+  // The typed address, kept with the recent ones once it has connected.
+  std::optional<uint32_t> typedAddress_;
+  // A connect from the list runs (its wait handles events meanwhile).
+  bool connecting_ = false;
+  // The desk the list last connected to, and when that connect ended.
+  std::optional<uint32_t> justConnected_;
+  uint32_t connectEndedAt_ = 0;
   uint32_t newMessageToggle_ = 1;
   uint32_t appliedShortcutImage_ = 0;
   bool created_ = false;

@@ -41,6 +41,8 @@ class MainFrameView {
   // The line under the desks label that says why no desk is listed; empty: none.
   virtual void ShowNoDeskReason(const std::string& line) = 0;
   virtual void SetNavigationTitle(const std::string& title) = 0;
+  // The title the window system shows (task bar, window switcher).
+  virtual void SetWindowTitle(const std::string& title) { (void)title; }
   virtual void Repaint() = 0;
   virtual void ApplyToolbar(const ToolbarState& toolbar) = 0;
   // Keeps the screen saver away while a desk is connected.

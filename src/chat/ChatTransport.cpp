@@ -41,7 +41,8 @@ ChatTransport::ChatTransport(ChatContext context, ChatSender sender, Prompter& p
     : inbox_(WithOwnAddress(context, sender.ipAddress)),
       sender_(std::move(sender)),
       prompter_(prompter),
-      endpoint_(endpoint) {}
+      endpoint_(endpoint),
+      ownAddress_(sender_.ipAddress) {}
 
 ChatTransport::~ChatTransport() {
   StopChat();
@@ -129,8 +130,22 @@ void ChatTransport::Rejoin(uint32_t ownAddress) {
 
 void ChatTransport::RejoinLocked(uint32_t ownAddress) {
   if (receiverSocket_ < 0) return;
-  ChangeGroupMembership(receiverSocket_, IP_DROP_MEMBERSHIP, endpoint_, ownAddress);
-  ChangeGroupMembership(receiverSocket_, IP_ADD_MEMBERSHIP, endpoint_, ownAddress);
+  joined_ = RenewGroupMembership(receiverSocket_, endpoint_, joined_, ownAddress);
+}
+
+void ChatTransport::RejoinGroup() {
+  if (sendSocket_ >= 0) {
+    in_addr interfaceAddress{};
+    interfaceAddress.s_addr = sender_.ipAddress;
+    setsockopt(sendSocket_, IPPROTO_IP, IP_MULTICAST_IF, &interfaceAddress,
+               sizeof interfaceAddress);
+  }
+  Rejoin(sender_.ipAddress);
+}
+
+void ChatTransport::TakeOwnInfo(const DeskInfo& ownInfo) {
+  sender_ = ChatSenderOf(ownInfo);
+  ownAddress_ = sender_.ipAddress;
 }
 
 bool ChatTransport::WaitUntilListening(std::chrono::milliseconds timeout) {
@@ -151,7 +166,7 @@ bool ChatTransport::SetUpReceiver() {
     failure = "Couldn't set socket options\nfor chat recv socket! (ReuseAddress)";
   } else if (!BindToGroup(fd, endpoint_)) {
     failure = "Couldn't bind socket\nfor chat receiver!";
-  } else if (!ChangeGroupMembership(fd, IP_ADD_MEMBERSHIP, endpoint_, sender_.ipAddress)) {
+  } else if (!ChangeGroupMembership(fd, IP_ADD_MEMBERSHIP, endpoint_, ownAddress_.load())) {
     failure = "Couldn't set socket options\nfor chat socket! (AddMembership)";
   }
   if (failure != nullptr) {
@@ -162,6 +177,7 @@ bool ChatTransport::SetUpReceiver() {
   }
   std::lock_guard lock(receiverMutex_);
   receiverSocket_ = fd;
+  joined_ = {ownAddress_.load(), InterfaceIndexOf(ownAddress_.load())};
   return true;
 }
 
@@ -193,7 +209,7 @@ void ChatTransport::ChatReceiver() {
     if (ready < 0 && errno != EINTR) {
       // The interface may have gone and come back: renew the membership,
       // and pause so that a wait that keeps failing does not spin.
-      Rejoin(sender_.ipAddress);
+      Rejoin(ownAddress_.load());
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
@@ -201,6 +217,8 @@ void ChatTransport::ChatReceiver() {
     // MSG_TRUNC reports the datagram's real length, so oversized ones are seen and dropped.
     const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
     if (n < 0 || static_cast<size_t>(n) > buffer.size()) continue;
+    // The inbox is this thread's: it learns a changed own address here.
+    inbox_.context().ownAddress = ownAddress_.load();
     inbox_.Receive(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)), LocalTimeNow());
   }
   CloseReceiverSocket();

@@ -55,8 +55,12 @@ class ChatTransport final : public GroupMembership {
   // interface `ownAddress` (network order); failures are ignored. UI thread,
   // while the receiver waits on the socket (after a wake-up).
   void Rejoin(uint32_t ownAddress);
-  // Rejoin on the own address the transport was made with (RejoinGroups).
-  void RejoinGroup() override { Rejoin(sender_.ipAddress); }
+  // Rejoin on the current own address (RejoinGroups), and the send socket
+  // chooses its interface afresh (a re-created interface has another index).
+  void RejoinGroup() override;
+  // The own address changed: the chat header, the rules and the next
+  // membership use `ownInfo`. UI thread.
+  void TakeOwnInfo(const DeskInfo& ownInfo) override;
 
   // Waits until the receiver has joined the group (true) or ended (false).
   bool WaitUntilListening(std::chrono::milliseconds timeout);
@@ -77,8 +81,10 @@ class ChatTransport final : public GroupMembership {
   int stopEvent_ = -1;  // eventfd that ends the receiver's wait
   std::atomic<bool> stop_{false};
 
-  std::mutex receiverMutex_;  // guards receiverSocket_ against Rejoin while it closes
+  std::atomic<uint32_t> ownAddress_;  // sender_.ipAddress, for the receiver thread
+  std::mutex receiverMutex_;          // guards receiverSocket_ against Rejoin while it closes
   int receiverSocket_ = -1;
+  JoinedGroup joined_;  // the membership's interface
   enum class ReceiverState { Starting, Listening, Ended } receiverState_ = ReceiverState::Starting;
   std::condition_variable receiverChanged_;
 };

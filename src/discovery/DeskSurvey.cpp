@@ -62,6 +62,10 @@ bool IsC0OrDel(char c) {
 }  // namespace
 
 bool DeskSurvey::Hear(std::span<const uint8_t> datagram) {
+  if (datagram.size() >= kHeartbeatMinSize) {
+    const auto station = ReadDeskInfo(datagram.subspan(kHeartbeatBodyOffset));
+    if (station && station->ipAddress != ownAddress_) ++stationsHeard_;
+  }
   auto info = AcceptHeartbeat(datagram);
   if (!info || !IsPossibleDeskAddress(info->ipAddress, ownAddress_)) return false;
   const uint32_t address = info->ipAddress;
@@ -89,7 +93,7 @@ std::vector<DeskInfo> DeskSurvey::desks() const {
 
 std::optional<std::vector<DeskInfo>> ListenForDesks(uint32_t ownAddress,
                                                     std::chrono::milliseconds duration, int* error,
-                                                    GroupEndpoint endpoint) {
+                                                    GroupEndpoint endpoint, size_t* stationsHeard) {
   const int s = OpenListener(ownAddress, endpoint);
   if (s < 0) {
     if (error != nullptr) *error = errno;
@@ -111,6 +115,7 @@ std::optional<std::vector<DeskInfo>> ListenForDesks(uint32_t ownAddress,
     survey.Hear(std::span<const uint8_t>(buffer, static_cast<size_t>(length)));
   }
   close(s);
+  if (stationsHeard != nullptr) *stationsHeard = survey.stationsHeard();
   return survey.desks();
 }
 

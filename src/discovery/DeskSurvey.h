@@ -34,20 +34,25 @@ class DeskSurvey {
   bool Hear(std::span<const uint8_t> datagram);
   // The desks heard, in the order of the desks list (CompareDesks).
   std::vector<DeskInfo> desks() const;
+  // Heartbeats of other stations, desks or not: whether the network carries
+  // multicast to this host at all.
+  size_t stationsHeard() const { return stationsHeard_; }
 
  private:
   uint32_t ownAddress_;
+  size_t stationsHeard_ = 0;
   std::map<uint32_t, DeskInfo> desks_;  // by address
 };
 
 // Listens to the heartbeat group on the interface `ownAddress` (network
 // order) for `duration` and returns what a DeskSurvey kept. None when the
 // socket cannot be set up; `error` then holds the errno. `endpoint` is the
-// heartbeat group; tests may give another.
+// heartbeat group; tests may give another. `stationsHeard`: the survey's count.
 std::optional<std::vector<DeskInfo>> ListenForDesks(uint32_t ownAddress,
                                                     std::chrono::milliseconds duration,
                                                     int* error = nullptr,
-                                                    GroupEndpoint endpoint = HeartbeatEndpoint());
+                                                    GroupEndpoint endpoint = HeartbeatEndpoint(),
+                                                    size_t* stationsHeard = nullptr);
 
 // How a desk's control port met a TCP connection attempt.
 enum class PortAnswer {

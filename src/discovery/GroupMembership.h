@@ -1,4 +1,5 @@
 #pragma once
+#include "discovery/DeskInfo.h"
 
 namespace deskwand {
 
@@ -10,6 +11,10 @@ class GroupMembership {
  public:
   virtual ~GroupMembership() = default;
   virtual void RejoinGroup() = 0;
+  // The own address changed (UI thread): what is sent from now on carries
+  // `ownInfo`, and the next RejoinGroup leaves the group on the old address
+  // and joins it on the new one.
+  virtual void TakeOwnInfo(const DeskInfo& ownInfo) { (void)ownInfo; }
 };
 
 }  // namespace deskwand

@@ -1,6 +1,8 @@
 #include "discovery/GroupSocket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/socket.h>
 
 namespace deskwand {
@@ -35,6 +37,31 @@ bool ChangeGroupMembership(int socket, int option, const GroupEndpoint& endpoint
   request.imr_multiaddr.s_addr = endpoint.group;
   request.imr_interface.s_addr = interfaceAddress;
   return setsockopt(socket, IPPROTO_IP, option, &request, sizeof request) == 0;
+}
+
+int InterfaceIndexOf(uint32_t address) {
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return 0;
+  int index = 0;
+  for (const ifaddrs* i = all; i != nullptr && index == 0; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    if (reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == address)
+      index = static_cast<int>(if_nametoindex(i->ifa_name));
+  }
+  freeifaddrs(all);
+  return index;
+}
+
+JoinedGroup RenewGroupMembership(int socket, const GroupEndpoint& endpoint,
+                                 const JoinedGroup& joined, uint32_t address) {
+  ip_mreqn leave{};
+  leave.imr_multiaddr.s_addr = endpoint.group;
+  leave.imr_address.s_addr = joined.address;
+  leave.imr_ifindex = joined.interfaceIndex;
+  // Failures are expected (the interface went with its membership) and harmless.
+  setsockopt(socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &leave, sizeof leave);
+  ChangeGroupMembership(socket, IP_ADD_MEMBERSHIP, endpoint, address);
+  return {address, InterfaceIndexOf(address)};
 }
 
 }  // namespace deskwand

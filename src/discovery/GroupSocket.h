@@ -27,4 +27,19 @@ bool BindToGroup(int socket, const GroupEndpoint& endpoint);
 bool ChangeGroupMembership(int socket, int option, const GroupEndpoint& endpoint,
                            uint32_t interfaceAddress);
 
+// Where a socket joined its group: the interface's address, and its index
+// at the time (0 when unknown).
+struct JoinedGroup {
+  uint32_t address = 0;
+  int interfaceIndex = 0;
+};
+// The index of the interface that carries `address` (network order); 0 when none does.
+int InterfaceIndexOf(uint32_t address);
+// Leaves the group on the socket and joins it again on `address`; returns
+// where it joined. The old membership is left by the interface's index, so
+// it goes even when its address has gone from the interface (a new lease)
+// and the interface's own count of members drops with it.
+JoinedGroup RenewGroupMembership(int socket, const GroupEndpoint& endpoint,
+                                 const JoinedGroup& joined, uint32_t address);
+
 }  // namespace deskwand

@@ -29,7 +29,7 @@ HeartbeatService::HeartbeatService(MessageTarget& mainWindow, Prompter& prompter
                                    HeartbeatCounters* counters)
     : mainWindow_(mainWindow),
       prompter_(prompter),
-      ownInfo_(ownInfo),
+      startInfo_(ownInfo),
       networkStop_(networkStop),
       heardMailbox_(heard),
       endpoint_(endpoint),
@@ -42,6 +42,8 @@ HeartbeatService::~HeartbeatService() {
 int HeartbeatService::StartHeartbeat() {
   if (started_) return 0;
   started_ = true;
+  ownInfo_ = startInfo_;
+  ownAddress_ = ownInfo_.ipAddress;
   // Priorities are best effort on a desktop: names make the threads easy to find instead.
   receiver_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "HeartbeatRecv");
@@ -71,7 +73,7 @@ int HeartbeatService::OpenSenderSocket() {
   if (!SetInt(s, SOL_SOCKET, SO_REUSEADDR, 1)) return Fail(kSenderReuseFailed, errno, s), -1;
   // Bound to the group as well: unicast sent to the port reaches no socket of ours.
   if (!BindToGroup(s, endpoint_)) return Fail(kSenderBindFailed, errno, s), -1;
-  in_addr own{ownInfo_.ipAddress};
+  in_addr own{ownAddress_.load()};
   if (setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &own, sizeof own) != 0) {
     return Fail(kSenderInterfaceFailed, errno, s), -1;
   }
@@ -85,9 +87,19 @@ void HeartbeatService::HeartbeatSender() {
   const sockaddr_in group = GroupSockaddr(endpoint_);
   const int s = OpenSenderSocket();
   if (s < 0) return;
-  const std::vector<uint8_t> heartbeat = BuildHeartbeat(ownInfo_);
+  std::vector<uint8_t> heartbeat;
+  {
+    std::lock_guard guard(ownInfoLock_);
+    heartbeat = BuildHeartbeat(ownInfo_);
+  }
   const auto period = std::chrono::milliseconds(kHeartbeatPeriodMs);
   for (;;) {
+    if (const auto info = ChangedOwnInfo()) {
+      heartbeat = BuildHeartbeat(*info);
+      // Failure is not reported: the next renewal tries again.
+      in_addr own{info->ipAddress};
+      setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &own, sizeof own);
+    }
     // A link that is down may keep the socket from ever becoming writable
     // again; the ageing pass must still come, so the wait is bounded.
     const SocketWait::Writable writable = wait_.WaitSetWritable(s, period);
@@ -122,9 +134,12 @@ int HeartbeatService::OpenReceiverSocket() {
   int granted = 0;
   socklen_t length = sizeof granted;
   if (getsockopt(s, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0) receiveBufferGranted_ = granted;
-  if (!ChangeGroupMembership(s, IP_ADD_MEMBERSHIP, endpoint_, ownInfo_.ipAddress)) {
+  const uint32_t own = ownAddress_.load();
+  if (!ChangeGroupMembership(s, IP_ADD_MEMBERSHIP, endpoint_, own)) {
     return Fail(kReceiverSocketFailed, errno, s), -1;
   }
+  std::lock_guard guard(receiverSocketLock_);
+  joined_ = {own, InterfaceIndexOf(own)};
   return s;
 }
 
@@ -171,7 +186,7 @@ void HeartbeatService::HeartbeatReceiver() {
           if (counters_) CountUnaccepted(datagram);
           continue;
         }
-        if (!MayAct(*info, sources[i].sin_addr.s_addr, ownInfo_.ipAddress)) continue;
+        if (!MayAct(*info, sources[i].sin_addr.s_addr, ownAddress_.load())) continue;
         if (counters_) counters_->countOther(true);
         heard_.fetch_add(1);
         // A desk whose message still waits only gets its record replaced.
@@ -188,7 +203,7 @@ void HeartbeatService::CountUnaccepted(std::span<const uint8_t> datagram) {
   if (datagram.size() < kHeartbeatMinSize) return;
   const auto info = ReadDeskInfo(datagram.subspan(kHeartbeatBodyOffset));
   if (!info) return;
-  if (info->ipAddress == ownInfo_.ipAddress)
+  if (info->ipAddress == ownAddress_.load())
     counters_->countOwn();
   else
     counters_->countOther(false);
@@ -201,10 +216,27 @@ void HeartbeatService::ForgetReceiverSocket() {
 }
 
 void HeartbeatService::RejoinGroup() {
+  {
+    std::lock_guard guard(ownInfoLock_);
+    ownInfoChanged_ = true;
+  }
   std::lock_guard guard(receiverSocketLock_);
   if (receiverSocket_ < 0) return;
-  ChangeGroupMembership(receiverSocket_, IP_DROP_MEMBERSHIP, endpoint_, ownInfo_.ipAddress);
-  ChangeGroupMembership(receiverSocket_, IP_ADD_MEMBERSHIP, endpoint_, ownInfo_.ipAddress);
+  joined_ = RenewGroupMembership(receiverSocket_, endpoint_, joined_, ownAddress_.load());
+}
+
+void HeartbeatService::TakeOwnInfo(const DeskInfo& ownInfo) {
+  std::lock_guard guard(ownInfoLock_);
+  ownInfo_ = ownInfo;
+  ownInfoChanged_ = true;
+  ownAddress_ = ownInfo.ipAddress;
+}
+
+std::optional<DeskInfo> HeartbeatService::ChangedOwnInfo() {
+  std::lock_guard guard(ownInfoLock_);
+  if (!ownInfoChanged_) return std::nullopt;
+  ownInfoChanged_ = false;
+  return ownInfo_;
 }
 
 }  // namespace deskwand

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "discovery/DeskInfo.h"
@@ -58,8 +59,8 @@ inline constexpr const char* kReceiverBindFailed = "Couldn't bind socket\nfor he
 
 class HeartbeatService final : public GroupMembership {
  public:
-  // All references outlive the service. `ownInfo` is final before
-  // StartHeartbeat and read by the threads without a lock. `heard` is the
+  // All references outlive the service. `ownInfo` is copied at
+  // StartHeartbeat; TakeOwnInfo replaces the copy later. `heard` is the
   // mailbox that the desk table takes the posted records from. `endpoint` is
   // the heartbeat group; tests give one of their own.
   HeartbeatService(MessageTarget& mainWindow, Prompter& prompter, const DeskInfo& ownInfo,
@@ -77,8 +78,12 @@ class HeartbeatService final : public GroupMembership {
   // UI thread: ends both threads (each at its next wait) and joins them. The
   // threads are not started again.
   void StopHeartbeat();
-  // UI thread: renews the receiver's membership of the heartbeat group.
+  // UI thread: renews the receiver's membership of the heartbeat group, and
+  // has the sender choose its interface afresh (a re-created interface has
+  // another index).
   void RejoinGroup() override;
+  // UI thread: heartbeats announce `ownInfo` from the next one on.
+  void TakeOwnInfo(const DeskInfo& ownInfo) override;
 
   // Heartbeats accepted so far, posted or merged into a pending one (for
   // tests and benchmarks).
@@ -99,10 +104,17 @@ class HeartbeatService final : public GroupMembership {
   void CountUnaccepted(std::span<const uint8_t> datagram);
   // Closes the receiver's socket and forgets it, so RejoinGroup leaves it alone.
   void ForgetReceiverSocket();
+  // The sender's copy of ownInfo when it changed since the last call.
+  std::optional<DeskInfo> ChangedOwnInfo();
 
   MessageTarget& mainWindow_;
   Prompter& prompter_;
-  const DeskInfo& ownInfo_;
+  const DeskInfo& startInfo_;
+  std::mutex ownInfoLock_;  // guards ownInfo_ between TakeOwnInfo and the sender; a leaf
+  DeskInfo ownInfo_;
+  bool ownInfoChanged_ = false;
+  std::atomic<uint32_t> ownAddress_{0};  // the receiver's view of it
+  JoinedGroup joined_;                   // the membership's interface; under receiverSocketLock_
   const std::atomic<bool>& networkStop_;
   HeardMailbox& heardMailbox_;
   const GroupEndpoint endpoint_;

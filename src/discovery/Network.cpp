@@ -30,9 +30,9 @@ bool Network::FindOwnAddress(NetworkWaitRunner& waitDialog) {
 
 bool Network::WaitForOwnAddress(int attempts) {
   for (int made = 1; attempts > 0; ++made) {
+    // Only loopback while the interface is still coming back: wait on.
     const auto address = LookUpAddress();
-    if (!address) return false;
-    if (*address == ownInfo.ipAddress) return true;
+    if (address && *address == ownInfo.ipAddress) return true;
     if (made >= attempts) return false;
     clock_.sleep(kAddressWaitMs);
   }
@@ -46,6 +46,34 @@ int Network::RejoinGroups(int attempts) {
   if (chatGroup_ != nullptr) chatGroup_->RejoinGroup();
   rejoinInProgress = false;
   return 0;
+}
+
+void Network::ResumeNetwork(int attempts) {
+  if (attempts > 0 && follower_) {
+    follower_->RequestRejoin(attempts);
+    return;
+  }
+  RejoinGroups(attempts);
+}
+
+void Network::TakeOwnAddress(uint32_t address) {
+  if (address == ownInfo.ipAddress) return;
+  ownInfo = MakeOwnInfo(address, ownInfo.hostName);
+  for (GroupMembership* member : {heartbeatGroup_, chatGroup_})
+    if (member != nullptr) member->TakeOwnInfo(ownInfo);
+  RejoinGroups(0);
+}
+
+void Network::StartFollowing(MessageTarget& mainWindow) {
+  if (follower_) return;
+  follower_ =
+      std::make_unique<NetworkFollower>(lookup_, ownInfo.ipAddress, addressOption_.has_value());
+  follower_->Start(mainWindow);
+}
+
+void Network::StopFollowing() {
+  if (follower_) follower_->Stop();
+  follower_.reset();
 }
 
 void Network::setGroupMembers(GroupMembership* heartbeat, GroupMembership* chat) {

@@ -23,6 +23,7 @@ inline constexpr uint32_t WM_LOGIN_STATE = WM_APP + 9;  // 1 enable, 0 disable
 inline constexpr uint32_t WM_THROWN_OUT = WM_APP + 10;
 inline constexpr uint32_t WM_SHOW_DESK_SCREEN = WM_APP + 11;
 inline constexpr uint32_t WM_CONNECTION_LOST = WM_APP + 12;  // desk address
+inline constexpr uint32_t WM_OWN_ADDRESS = WM_APP + 13;      // the new own address
 
 // One window message. `data`: bytes passed along; none of the messages above
 // has any (a heard desk's record waits parsed in the HeardMailbox). `connection`

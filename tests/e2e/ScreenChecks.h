@@ -26,10 +26,11 @@ struct WindowAt {
   int x = 0, y = 0;
 };
 
-// The top-level window named exactly `name` and sized width x height.
+// The top-level window named `name`, or "`name` - DESK (ADDRESS)" while it is
+// connected, and sized width x height.
 inline std::optional<WindowAt> FindWindow(const RunTool& tool, const std::string& name, int width,
                                           int height) {
-  std::stringstream ids(tool({"xdotool", "search", "--name", "^" + name + "$"}));
+  std::stringstream ids(tool({"xdotool", "search", "--name", "^" + name + "( - .*)?$"}));
   std::string id;
   while (ids >> id) {
     std::stringstream geometry(tool({"xdotool", "getwindowgeometry", "--shell", id}));
@@ -93,7 +94,7 @@ class MirrorTest : public XvfbTest {
  protected:
   using XvfbTest::XvfbTest;
 
-  // The top-level "Deskwand" window of the face's size.
+  // The top-level "Deskwand" window of the face's size (connected or not).
   bool FindWindow() {
     const auto at = e2e::FindWindow(RunOnDisplay(), "Deskwand", 240 * scale_, 320 * scale_);
     if (at) window_ = *at;

@@ -18,6 +18,7 @@
 
 #include "app/LostConnectionLogic.h"
 #include "app/MainFrameLogic.h"
+#include "chat/ChatTransport.h"
 #include "desk-sim/StreamFrame.h"
 #include "desk/ClientConnection.h"
 #include "desk/testing/RecordingDeskLink.h"
@@ -49,9 +50,12 @@ using testing::Ip;
 class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
  public:
   // `ownAddress` dotted; the caller's thread must already be in the remote's
-  // namespace: every socket and thread made here lives there.
-  explicit RemoteCore(const std::string& ownAddress)
-      : network(lookup, prompter, clock, Ip(ownAddress)) {
+  // namespace: every socket and thread made here lives there. `pinned`: the
+  // address is given as on the command line (--address), so it never moves;
+  // else the remote finds it on its interfaces and follows the network.
+  explicit RemoteCore(const std::string& ownAddress, bool pinned = true)
+      : network(lookup, prompter, clock,
+                pinned ? std::optional<uint32_t>(Ip(ownAddress)) : std::nullopt) {
     main.bindToCurrentThread();
     main.setHandler([this](const WindowMessage& m) { return logic.OnMessage(m); });
     network.ownInfo = MakeOwnInfo(Ip(ownAddress), "remote");
@@ -101,6 +105,8 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   }
   bool DeskScreenShown() const { return !listShown_ && connection.screenShown.load() == 1; }
   bool DialogOpen() const { return waitsFor_.has_value(); }
+  // The line under the desks label.
+  const std::string& ReasonLine() const { return reasonLine_; }
   // The desk screen's pixels as the display shows them (RGB565).
   std::vector<uint16_t> Shown() {
     std::vector<uint16_t> pixels;
@@ -154,7 +160,10 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   testing::FakeWindowTimers timers;
   testing::RecordingInputPanel inputPanel;
   HeardMailbox heard;
-  HeartbeatService heartbeat{main, prompter, network.ownInfo, network.networkStop, heard};
+  HeartbeatCounters counters;
+  HeartbeatService heartbeat{
+      main, prompter, network.ownInfo, network.networkStop, heard, HeartbeatEndpoint(), &counters};
+  ChatState chat;
   ClientConnection connection{main, prompter, sounds, clock};
   std::atomic<bool> deskFaceShown{false};
   ViewGeometry view;
@@ -166,7 +175,9 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   testing::FakeList list;
   MainFrameLogic logic{{*this, *this, connection, connection, input, list, settings, facts,
                         prompter, sounds, clock, inputPanel, heard, connection.screenShown,
-                        deskFaceShown, connection.terminating, network.rejoinInProgress}};
+                        deskFaceShown, connection.terminating, network.rejoinInProgress, nullptr,
+                        &counters}};
+  std::unique_ptr<ChatTransport> chatTransport;
 
  private:
   // --- ScreenPresenter: the painter, then a look at what it drew ---
@@ -190,7 +201,7 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
     if (!listShown_) painter.PaintScreen(false);
   }
   void ApplyToolbar(const ToolbarState&) override {}
-  void ShowNoDeskReason(const std::string&) override {}
+  void ShowNoDeskReason(const std::string& line) override { reasonLine_ = line; }
   void KeepScreenAwake(bool) override {}
   std::optional<uint32_t> RunConnectAddressDialog(const std::vector<uint32_t>&) override {
     return std::nullopt;
@@ -206,17 +217,25 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   void Hide() override {}
 
   // --- MainFrameServices: what the application object does for the window ---
-  void OnNetworkResume(uint32_t waits) override { network.RejoinGroups(static_cast<int>(waits)); }
+  void OnNetworkResume(uint32_t waits) override { network.ResumeNetwork(static_cast<int>(waits)); }
+  void TakeOwnAddress(uint32_t address) override { network.TakeOwnAddress(address); }
   void ReadCreationSettings() override {}
   void StartHeartbeatAndChat() override {
     heartbeat.StartHeartbeat();
-    network.setGroupMembers(&heartbeat, nullptr);
+    chatTransport = std::make_unique<ChatTransport>(
+        ChatContext{chat, connection, timers, sounds, settings, network.ownInfo.ipAddress},
+        ChatSenderOf(network.ownInfo), prompter);
+    chatTransport->StartChat();
+    network.setGroupMembers(&heartbeat, chatTransport.get());
+    network.StartFollowing(main);
   }
   void ClearMainWindowHandle() override {}
   void SetNetworkStop() override { network.networkStop = true; }
   void StopHeartbeatAndChat() override {
+    network.StopFollowing();
     network.setGroupMembers(nullptr, nullptr);
     heartbeat.StopHeartbeat();
+    if (chatTransport) chatTransport->StopChat();
   }
   int WriteUserName(const std::string&) override { return 0; }
   int WriteSetting(Setting, uint32_t) override { return 0; }
@@ -274,6 +293,7 @@ class RemoteCore final : MainFrameView, MainFrameServices, ScreenPresenter {
   std::atomic<bool> listShown_{true};  // read by the drawing thread too
   std::optional<uint32_t> waitsFor_;
   std::optional<int> ended_;
+  std::string reasonLine_;
 };
 
 }  // namespace deskwand::netns

@@ -2,7 +2,8 @@
 # the remote in one, the desk simulator program in the other. The namespaces
 # are the tests' own, so these may run beside other tests.
 if(TARGET deskwand-desk AND TARGET deskwand_app)
-  add_library(deskwand_netns_testing STATIC ${CMAKE_CURRENT_LIST_DIR}/TwoHosts.cpp)
+  add_library(deskwand_netns_testing STATIC ${CMAKE_CURRENT_LIST_DIR}/TwoHosts.cpp
+                                           ${CMAKE_CURRENT_LIST_DIR}/SwitchedHosts.cpp)
   target_include_directories(deskwand_netns_testing PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
   # The remote's core in the test process.
@@ -10,6 +11,13 @@ if(TARGET deskwand-desk AND TARGET deskwand_app)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/TwoHostsCoreTest.cpp
     LIBS deskwand_netns_testing deskwand_app deskwand_desksim deskwand_platform_testing)
   add_dependencies(netns_core_tests deskwand-desk)
+
+  # The network moving under the remote's core: interfaces, addresses, a snooping switch.
+  deskwand_add_test(netns_moves_tests LABEL netns
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/NetworkMovesTest.cpp
+    LIBS deskwand_netns_testing deskwand_app deskwand_desksim deskwand_platform_testing)
+  add_dependencies(netns_moves_tests deskwand-desk)
+  target_compile_definitions(netns_moves_tests PRIVATE DESKSIM_BIN="$<TARGET_FILE:deskwand-desk>")
   target_compile_definitions(netns_core_tests PRIVATE
     DESKSIM_BIN="$<TARGET_FILE:deskwand-desk>")
 

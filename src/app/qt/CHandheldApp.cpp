@@ -12,6 +12,7 @@
 #include "app/SettingsCorePorts.h"
 #include "app/qt/CMainFrame.h"
 #include "app/qt/CNetworkWaitDlg.h"
+#include "app/qt/FaceFullScreen.h"
 #include "chat/qt/CChatDlg.h"
 #include "discovery/InitNetwork.h"
 #include "discovery/OwnAddress.h"
@@ -19,6 +20,7 @@
 #include "platform/posix/CanberraSounds.h"
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/FaceStyle.h"
+#include "platform/qt/FullFaceDialog.h"
 #include "platform/qt/QtPrompter.h"
 #include "platform/qt/QtWindowTimers.h"
 #include "settings/qt/CMainHelpSheet.h"
@@ -203,8 +205,9 @@ bool CHandheldApp::CreateMainWindow() {
   connect(&heldKeyRelease_, &QTimer::timeout, this, [this] {
     if (keyRouter_) keyRouter_->ReleaseHeldKey();
   });
+  if (options_.fullscreen) FaceLayout::Of(frame)->fillWindow();
+  frame->AddSoftButtons(options_.fullscreen);
   if (options_.fullscreen) {
-    FaceLayout::Of(frame)->fillWindow();
     // Without a window manager nobody else makes the window as big as the screen.
     if (const QScreen* screen = frame->screen()) frame->setGeometry(screen->geometry());
     frame->showFullScreen();
@@ -214,6 +217,7 @@ bool CHandheldApp::CreateMainWindow() {
   frame->raise();
   frame->activateWindow();
   qApp->installEventFilter(this);
+  fullScreen_ = std::make_unique<FaceFullScreen>(*frame);
   // The notifier reaches the window through the per-user socket; without it
   // the program still runs (another instance may hold it).
   wakeupEndpoint_ = std::make_unique<WakeupEndpoint>(target_, env_.wakeupFolder);
@@ -252,7 +256,11 @@ void CHandheldApp::DeleteConnection() {
 // --- main window services ---
 
 void CHandheldApp::OnNetworkResume(uint32_t waits) {
-  network_.RejoinGroups(static_cast<int>(waits));
+  network_.ResumeNetwork(static_cast<int>(waits));
+}
+
+void CHandheldApp::TakeOwnAddress(uint32_t address) {
+  network_.TakeOwnAddress(address);
 }
 
 void CHandheldApp::ReadCreationSettings() {
@@ -268,6 +276,7 @@ void CHandheldApp::StartHeartbeatAndChat() {
   heartbeat_->StartHeartbeat();
   chatTransport_->StartChat();
   network_.setGroupMembers(heartbeat_.get(), chatTransport_.get());
+  network_.StartFollowing(target_);
 }
 
 void CHandheldApp::ClearMainWindowHandle() {
@@ -280,6 +289,7 @@ void CHandheldApp::SetNetworkStop() {
 }
 
 void CHandheldApp::StopHeartbeatAndChat() {
+  network_.StopFollowing();
   network_.setGroupMembers(nullptr, nullptr);
   if (heartbeat_) heartbeat_->StopHeartbeat();
   if (chatTransport_) chatTransport_->StopChat();
@@ -312,7 +322,7 @@ bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
   // window manager no window may be active after a box has gone, so the
   // modal and pop-up widgets tell what is in front.)
   const bool deskHasKeyboard = frame_ && widget->window() == frame_.data() &&
-                               !QApplication::activeModalWidget() &&
+                               !FullFaceDialog::Newest() && !QApplication::activeModalWidget() &&
                                !QApplication::activePopupWidget() && frame_->deskScreenShown();
   // The event's own time (the X server's on X) tells a repeat from a new press.
   const auto time = static_cast<uint32_t>(key->timestamp());

@@ -51,6 +51,7 @@
 namespace deskwand {
 
 class CMainFrame;
+class FaceFullScreen;
 
 struct AppOptions {
   std::optional<uint32_t> address;    // --address, network order
@@ -58,6 +59,7 @@ struct AppOptions {
   int scale = 1;                      // --scale (auto is resolved before)
   bool fullscreen = false;            // --fullscreen: the face centred on a black screen
   std::optional<uint32_t> connectTo;  // --connect, network order
+  bool newInstance = false;           // --new-instance: no hand-over to a running window
 };
 
 // Parts of the system that tests replace; unset ones are the real thing.
@@ -87,6 +89,8 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   void Quit();
 
   CMainFrame* mainFrame() const;
+  // F11 and maximize: full screen on and off.
+  FaceFullScreen* fullScreen() const { return fullScreen_.get(); }
   ClientConnection* connection() const { return connection_.get(); }
   Settings& settings() { return settings_; }
   const DeviceFacts& facts() const { return facts_; }
@@ -115,6 +119,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
 
   // --- MainFrameServices ---
   void OnNetworkResume(uint32_t waits) override;
+  void TakeOwnAddress(uint32_t address) override;
   void ReadCreationSettings() override;
   void StartHeartbeatAndChat() override;
   void ClearMainWindowHandle() override;
@@ -171,6 +176,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   std::unique_ptr<HeartbeatService> heartbeat_;
   std::unique_ptr<ChatTransport> chatTransport_;
   QPointer<CMainFrame> frame_;
+  std::unique_ptr<FaceFullScreen> fullScreen_;
   StartUp startUp_;
   std::unique_ptr<ExitSignals> exitSignals_;
 };

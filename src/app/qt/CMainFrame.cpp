@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QStyleHints>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/ChatWindowCorePorts.h"
 #include "app/MainFrameLogic.h"
@@ -13,11 +15,14 @@
 #include "app/qt/BrowserShare.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/DeskScreenView.h"
+#include "app/qt/KeyboardPanel.h"
+#include "app/qt/SoftButtonPad.h"
 #include "chat/qt/CChatDlg.h"
 #include "desk/ClientConnection.h"
 #include "discovery/qt/CConnectAddressDlg.h"
 #include "discovery/qt/CDesksList.h"
 #include "platform/qt/FaceLayout.h"
+#include "platform/qt/FocusReturn.h"
 #include "platform/qt/MenuBar.h"
 #include "platform/qt/QtInputPanel.h"
 #include "platform/qt/QtMessageTarget.h"
@@ -84,6 +89,16 @@ CMainFrame::~CMainFrame() {
   // A window that goes without having been closed still runs its destruction.
   if (logic_ && logic_->OnCloseRequest(true) == MainFrameLogic::Closing::Destroy) DestroyWindow();
   deps_.timers.setTick({});
+  deps_.inputPanel.setFallback({});
+}
+
+void CMainFrame::AddSoftButtons(bool fillsScreen) {
+  if (auto* face = FaceLayout::Of(this); face && !softButtons_)
+    softButtons_ = new SoftButtonPad(this, *face, fillsScreen);
+}
+
+KeyboardPanel* CMainFrame::keyboardPanel() const {
+  return static_cast<KeyboardPanel*>(keyboard_.data());
 }
 
 QWidget* CMainFrame::deskScreen() const {
@@ -131,8 +146,11 @@ bool CMainFrame::Create() {
   reasonLabel_->hide();
   list_ = new CDesksList(s, body);
   PlaceDesksList();
-  connect(list_, &CDesksList::deskTapped, this,
-          [this](int row, QPoint point) { logic_->OnDeskTap(row, point.x(), point.y()); });
+  connect(list_, &CDesksList::deskTapped, this, [this](int row, QPoint point) {
+    listTapAt_ = list_->viewport()->mapToGlobal(point);
+    listTapTime_.start();
+    logic_->OnDeskTap(row, point.x(), point.y());
+  });
   addressAction_ = new QAction(QStringLiteral("Connect to address..."), this);
   addressAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   addressAction_->setShortcutContext(Qt::WindowShortcut);
@@ -176,6 +194,19 @@ bool CMainFrame::Create() {
   qApp->installEventFilter(this);
   deps_.target.attach([this](const WindowMessage& m) { return logic_->OnMessage(m); });
   if (deps_.boxes) deps_.boxes->setMainWindow(this);
+  // Where no input method answers, the program's own keyboard over the face in front.
+  deps_.inputPanel.setFallback([this](bool shown) {
+    if (keyboard_) keyboard_->deleteLater();
+    keyboard_ = nullptr;
+    if (!shown) return;
+    keyboard_ =
+        new KeyboardPanel(KeyboardPanel::FrontWindow(this), [this] { deps_.inputPanel.hide(); });
+    keyboard_->show();
+  });
+  new FocusReturn(this, [this] {
+    QWidget* face = IsDeskListVisible() ? static_cast<QWidget*>(list_) : screen_;
+    if (QApplication::focusWidget() != face) face->setFocus(Qt::OtherFocusReason);
+  });
   logic_->OnCreate();
   return true;
 }
@@ -204,7 +235,6 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
     at = mapToGlobal(FaceLayout::OriginOf(this) + QPoint(x, kNavBarHeight * s + y + 50 * s));
     item = QStringLiteral("Disconnect");
   }
-  if (runPopupMenu) return runPopupMenu(at, item);
   QMenu popup(this);
   // The menu's text at the face's scale, as every text of the face.
   QFont font = popup.font();
@@ -212,9 +242,14 @@ bool CMainFrame::RunPopupMenu(PopupMenu menu, int x, int y) {
   popup.setFont(font);
   QAction* only = popup.addAction(item);
   popup.ensurePolished();
-  // Centred on the point, as the handheld's pop-up menus were.
-  const QPoint centred(at.x(), at.y() - popup.sizeHint().height() / 2);
-  return popup.exec(centred) == only;
+  // Centred on the point, as the handheld's pop-up menus were, and kept
+  // within the face: a tap near its edge must not put the menu past it.
+  const QRect face(mapToGlobal(FaceLayout::OriginOf(this)), QSize(kFaceWidth * s, kFaceHeight * s));
+  QRect place(QPoint(at.x(), at.y() - popup.sizeHint().height() / 2), popup.sizeHint());
+  place.moveLeft(std::clamp(place.left(), face.left(), face.right() + 1 - place.width()));
+  place.moveTop(std::clamp(place.top(), face.top(), face.bottom() + 1 - place.height()));
+  if (runPopupMenu) return runPopupMenu(place, item);
+  return popup.exec(place.topLeft()) == only;
 }
 
 std::optional<uint32_t> CMainFrame::RunConnectAddressDialog(const std::vector<uint32_t>& recent) {
@@ -273,6 +308,10 @@ void CMainFrame::ScrollDeskList(bool up) {
 void CMainFrame::SetNavigationTitle(const std::string& title) {
   if (auto* face = FaceLayout::Of(this))
     face->navigationBar()->setTitle(QString::fromStdString(title));
+}
+
+void CMainFrame::SetWindowTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
 }
 
 QString CMainFrame::navigationTitle() const {
@@ -356,7 +395,42 @@ void CMainFrame::Hide() {
   hide();
 }
 
+bool CMainFrame::SwallowsPen(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin: {
+      // By the desktop's own measure of a double click: soon after the tap
+      // on the list and where it was.
+      const QStyleHints* hints = QGuiApplication::styleHints();
+      auto* pointer = static_cast<QPointerEvent*>(e);
+      const bool secondTap =
+          pointer->pointCount() > 0 && listTapTime_.isValid() &&
+          listTapTime_.elapsed() < hints->mouseDoubleClickInterval() &&
+          (pointer->point(0).globalPosition().toPoint() - listTapAt_).manhattanLength() <=
+              hints->mouseDoubleClickDistance() * 2;
+      swallowingPen_ = secondTap && logic_ && logic_->JustConnectedFromList();
+      return swallowingPen_;
+    }
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+      return swallowingPen_;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+      const bool swallowed = swallowingPen_;
+      swallowingPen_ = false;
+      return swallowed;
+    }
+    default:
+      return false;
+  }
+}
+
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  // The second tap of a double tap on a desk lands on its screen once the
+  // list has given way to it: it must not press what lies there.
+  if (watched == screen_ && SwallowsPen(e)) return true;
   // A dialog or box that goes does not always give the focus back (no window
   // manager, or the focus passes to no window): its coming and going updates
   // the foreground as a focus change does.

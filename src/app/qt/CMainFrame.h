@@ -9,6 +9,8 @@
 // logic (and through it the desk table) and the window's timers.
 //
 // Threads: UI thread. Worker threads reach it only through its MessageTarget.
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -35,6 +37,7 @@ class HeardMailbox;
 class HeartbeatCounters;
 class HostLookup;
 class InputForwarder;
+class KeyboardPanel;
 class KeyPreTranslator;
 class KeyStates;
 class MainFrameLogic;
@@ -49,6 +52,7 @@ class RegistryStore;
 class ScreenAwake;
 class ScreenPainter;
 struct Settings;
+class SoftButtonPad;
 class Sounds;
 class ViewGeometry;
 struct ChatDraft;
@@ -106,6 +110,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   void ScrollDeskList(bool up) override;
   void ShowNoDeskReason(const std::string& line) override;
   void SetNavigationTitle(const std::string& title) override;
+  void SetWindowTitle(const std::string& title) override;
   void Repaint() override;
   void ApplyToolbar(const ToolbarState& toolbar) override;
   void KeepScreenAwake(bool connected) override;
@@ -137,9 +142,15 @@ class CMainFrame final : public QWidget, public MainFrameView {
   // The toolbar picture currently shown for a resource id (264-266, 305, 306;
   // 0 for the bitmap's own), by command.
   uint32_t shownImage(uint32_t command) const;
-  // Runs the desks list's pop-up menu of one item at a point of the screen:
-  // true when the item was chosen. Tests replace the menu run.
-  std::function<bool(QPoint globalPos, const QString& item)> runPopupMenu;
+  // The handheld's buttons for a touch screen: in the margin when the face
+  // fills the screen, else on a strip the window's command shows.
+  void AddSoftButtons(bool fillsScreen);
+  SoftButtonPad* softButtons() const { return softButtons_; }
+  // The program's own keyboard while it stands in for the system's; nullptr otherwise.
+  KeyboardPanel* keyboardPanel() const;
+  // Runs the desks list's pop-up menu of one item where it lies on the
+  // screen: true when the item was chosen. Tests replace the menu run.
+  std::function<bool(QRect globalPlace, const QString& item)> runPopupMenu;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -151,6 +162,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   static QWidget* ForegroundWindow();
   void UpdateForeground();
   void DestroyWindow();
+  // True for the pen events of a press that follows a connect from the list at once.
+  bool SwallowsPen(QEvent* event);
 
   MainFrameDeps deps_;
   std::unique_ptr<FrameBuffer> frame_;
@@ -169,7 +182,13 @@ class CMainFrame final : public QWidget, public MainFrameView {
   DeskScreenView* screen_ = nullptr;
   CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs
   std::map<uint32_t, uint32_t> shownImages_;
-  bool closing_ = false;  // Close() asked for it: no exit question
+  bool closing_ = false;        // Close() asked for it: no exit question
+  bool swallowingPen_ = false;  // the pen press under way is not the desk's
+  // Where and when the list was last tapped (screen coordinates).
+  QPoint listTapAt_;
+  QElapsedTimer listTapTime_;
+  SoftButtonPad* softButtons_ = nullptr;
+  QPointer<QWidget> keyboard_;  // a KeyboardPanel
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
   // While the desk is shared with browsers (Ctrl+B).

@@ -1,10 +1,16 @@
 #include "app/qt/DeskScreenView.h"
 
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QTabletEvent>
 #include <QTouchEvent>
+#include <cmath>
 
 #include "platform/FaceGeometry.h"
+#include "platform/qt/QtInputPanel.h"
+#include "platform/qt/TypedKeys.h"
 #include "presentation/FrameBuffer.h"
 #include "presentation/InputForwarder.h"
 #include "presentation/ScreenPainter.h"
@@ -13,20 +19,23 @@ namespace deskwand {
 
 namespace {
 
-// Mouse events that Qt makes from touches: the touch has been handled.
+// Mouse events made of a touch (by Qt or by the system): the touch has been
+// handled. Only a touch screen is a finger; a stylus whose tablet events
+// became mouse events is the pen.
 bool FromTouch(const QMouseEvent* e) {
-  return e->source() != Qt::MouseEventNotSynthesized;
+  const QPointingDevice* device = e->pointingDevice();
+  return device && device->type() == QInputDevice::DeviceType::TouchScreen;
 }
 
 }  // namespace
 
 DeskScreenView::DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, InputForwarder& input,
-                               int scale, const std::atomic<bool>& deskFaceShown, QWidget* parent)
+                               int /*scale: the view's size says it*/,
+                               const std::atomic<bool>& deskFaceShown, QWidget* parent)
     : QWidget(parent),
       frame_(frame),
       painter_(painter),
       input_(input),
-      scale_(scale),
       deskFaceShown_(deskFaceShown),
       image_(frame.bits(), frame.memoryWidth(), frame.memoryHeight(), frame.bytesPerLine(),
              QImage::Format_RGB16) {
@@ -35,6 +44,46 @@ DeskScreenView::DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, Input
   // On a touch screen the finger is the pen.
   setAttribute(Qt::WA_AcceptTouchEvents);
   setFocusPolicy(Qt::StrongFocus);
+  // So that a desktop's on-screen keyboard attaches to the desk screen
+  // (where asking the input method cannot crash Qt: see QtInputPanel).
+  setAttribute(Qt::WA_InputMethodEnabled, QtInputPanel::InputMethodUsable());
+}
+
+WholePixelPlacement DeskScreenView::placement(double ratio) const {
+  return PlaceWholePixels(static_cast<int>(std::lround(width() * ratio)),
+                          static_cast<int>(std::lround(height() * ratio)), kFaceWidth,
+                          kClientHeight);
+}
+
+QVariant DeskScreenView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImHints:
+      // Every letter goes to the desk at once: nothing to predict or correct.
+      return QVariant(int(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin |
+                          Qt::ImhSensitiveData));
+    case Qt::ImCursorRectangle:
+      return QRect(0, height() - 1, 1, 1);
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+      return 0;
+    default:
+      return QWidget::inputMethodQuery(query);
+  }
+}
+
+void DeskScreenView::inputMethodEvent(QInputMethodEvent* e) {
+  // Pre-edit text is the keyboard's own business until it is committed.
+  const QString text = e->commitString();
+  QWidget* top = window();
+  for (QChar c : text) TypeCharacter(top, c);
+  e->accept();
 }
 
 void DeskScreenView::paintEvent(QPaintEvent*) {
@@ -52,21 +101,36 @@ void DeskScreenView::paintEvent(QPaintEvent*) {
   }
   QPainter p(this);
   auto pixels = frame_.lockPixels();
+  // The painter's own scale is the device pixel ratio of whatever it paints
+  // on (the window's backing store, or an image the view is rendered into).
+  const double ratio = p.deviceTransform().m11() > 0 ? p.deviceTransform().m11() : 1.0;
+  const WholePixelPlacement at = placement(ratio);
+  // Device pixels from here on: the desk pixels are whole ones.
+  p.scale(1 / ratio, 1 / ratio);
+  const QRect device(0, 0, static_cast<int>(std::lround(width() * ratio)),
+                     static_cast<int>(std::lround(height() * ratio)));
+  const QRect target(at.left, at.top, at.width, at.height);
+  if (target != device) {
+    QRegion rest(device);
+    rest -= target;
+    for (const QRect& r : rest) p.fillRect(r, Qt::black);
+  }
   if (frame_.layout() == FrameLayout::Landscape320x240) {
     // Portrait (x, y) lies at memory (y, 239 - x): turn the landscape memory upright.
-    p.scale(double(width()) / kFaceWidth, double(height()) / kClientHeight);
+    p.translate(at.left, at.top);
+    p.scale(at.pixelsPerDeskPixel, at.pixelsPerDeskPixel);
     p.translate(0, -kViewTop);
     p.setTransform(QTransform(0, 1, -1, 0, kFaceWidth, 0), true);
     p.drawImage(0, 0, image_);
     return;
   }
-  // The view rows of the display, shown at the widget's size.
+  // The view rows of the display; each desk pixel is `factor` pixels of it.
   const int factor = frame_.displayWidth() / kFaceWidth;
   const QRect view(0, kViewTop * factor, kFaceWidth * factor, kClientHeight * factor);
-  if (view.size() == size())
-    p.drawImage(QPoint(0, 0), image_, view);
+  if (view.size() == target.size())
+    p.drawImage(target.topLeft(), image_, view);
   else
-    p.drawImage(rect(), image_, view);
+    p.drawImage(target, image_, view);
 }
 
 bool DeskScreenView::event(QEvent* e) {
@@ -83,25 +147,25 @@ bool DeskScreenView::event(QEvent* e) {
 
 void DeskScreenView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-  const QPoint at = logical(e);
+  const QPoint at = logical(e->position());
   input_.PenDown(at.x(), at.y());
 }
 
 void DeskScreenView::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton) || FromTouch(e)) return;
-  const QPoint at = logical(e);
+  const QPoint at = logical(e->position());
   input_.PenMove(at.x(), at.y());
 }
 
 void DeskScreenView::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-  const QPoint at = logical(e);
+  const QPoint at = logical(e->position());
   input_.PenUp(at.x(), at.y());
 }
 
 void DeskScreenView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-  const QPoint at = logical(e);
+  const QPoint at = logical(e->position());
   input_.DoubleTap(at.x(), at.y());
 }
 
@@ -109,8 +173,7 @@ void DeskScreenView::mouseDoubleClickEvent(QMouseEvent* e) {
 void DeskScreenView::Touch(QTouchEvent* e) {
   if (e->points().isEmpty()) return;
   const QEventPoint& finger = e->points().first();
-  const QPoint p = finger.position().toPoint();
-  const QPoint at(p.x() / scale_, p.y() / scale_);
+  const QPoint at = logical(finger.position());
   switch (finger.state()) {
     case QEventPoint::Pressed:
       input_.PenDown(at.x(), at.y());
@@ -126,9 +189,35 @@ void DeskScreenView::Touch(QTouchEvent* e) {
   }
 }
 
-QPoint DeskScreenView::logical(QMouseEvent* e) const {
-  const QPoint p = e->position().toPoint();
-  return QPoint(p.x() / scale_, p.y() / scale_);
+// The stylus: press, move and release once each; the hold timer measures a
+// long press as it does a finger's. Accepted, so Qt makes no mouse events of them.
+void DeskScreenView::tabletEvent(QTabletEvent* e) {
+  const QPoint at = logical(e->position());
+  switch (e->type()) {
+    case QEvent::TabletPress:
+      if (e->button() != Qt::LeftButton || stylusDown_) break;
+      stylusDown_ = true;
+      input_.PenDown(at.x(), at.y());
+      break;
+    case QEvent::TabletMove:
+      // A stylus hovering over the screen moves nothing.
+      if (stylusDown_) input_.PenMove(at.x(), at.y());
+      break;
+    case QEvent::TabletRelease:
+      if (e->button() != Qt::LeftButton || !stylusDown_) break;
+      stylusDown_ = false;
+      input_.PenUp(at.x(), at.y());
+      break;
+    default:
+      break;
+  }
+  e->accept();
+}
+
+QPoint DeskScreenView::logical(QPointF position) const {
+  const double ratio = devicePixelRatioF();
+  const WholePixelPlacement at = placement(ratio);
+  return QPoint(at.deskX(position.x() * ratio), at.deskY(position.y() * ratio));
 }
 
 }  // namespace deskwand

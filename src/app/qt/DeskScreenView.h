@@ -3,13 +3,27 @@
 // rows as they are in memory (a QImage over the same bytes, never copied
 // into an image of its own), and the pen.
 //
+// The pen is the mouse, a stylus (tablet events, or the mouse events Qt makes
+// of them) and the first finger on a touch screen; mouse events that Qt or
+// the system made of a touch are dropped, the touch has been handled. Text
+// that an input method (an on-screen keyboard) commits goes to the desk as
+// typed keys; text still being composed is not sent.
+//
+// Each desk pixel covers the same whole number of device pixels at any
+// device pixel ratio (WholePixelPlacement); pen positions are mapped back
+// through the same placement.
+//
 // Threads: UI thread. The drawing thread only writes the frame buffer; the
 // main window asks this view to repaint when it has changed.
 #include <QImage>
 #include <QWidget>
 #include <atomic>
 
+#include "presentation/ViewGeometry.h"
+
+class QInputMethodEvent;
 class QMouseEvent;
+class QTabletEvent;
 class QTouchEvent;
 
 namespace deskwand {
@@ -25,6 +39,10 @@ class DeskScreenView final : public QWidget {
   DeskScreenView(FrameBuffer& frame, ScreenPainter& painter, InputForwarder& input, int scale,
                  const std::atomic<bool>& deskFaceShown, QWidget* parent);
 
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // Where the desk screen lies at the view's size and device pixel ratio.
+  WholePixelPlacement placement(double devicePixelRatio) const;
+
  protected:
   void paintEvent(QPaintEvent*) override;
   bool event(QEvent* e) override;
@@ -32,17 +50,19 @@ class DeskScreenView final : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void tabletEvent(QTabletEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
 
  private:
   void Touch(QTouchEvent* e);
-  QPoint logical(QMouseEvent* e) const;
+  QPoint logical(QPointF position) const;
 
   FrameBuffer& frame_;
   ScreenPainter& painter_;
   InputForwarder& input_;
-  int scale_;
   const std::atomic<bool>& deskFaceShown_;
   QImage image_;
+  bool stylusDown_ = false;  // a tablet press went to the desk, its release has not
 };
 
 }  // namespace deskwand

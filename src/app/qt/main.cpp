@@ -4,12 +4,12 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/ListCommand.h"
+#include "app/CommandLine.h"
 #include "app/qt/CHandheldApp.h"
+#include "app/qt/InstanceChannel.h"
 #include "app/qt/ServeMode.h"
 #include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
@@ -33,18 +33,6 @@ int AutoScale(bool fullscreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered before Qt starts, so it works without a display too.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
-      std::printf("deskwand %s\n", DESKWAND_VERSION);
-      return 0;
-    }
-  }
-  // The pre-show check opens no window, so it runs without a display too.
-  if (const std::vector<std::string> args(argv + 1, argv + argc); deskwand::AsksForDeskList(args)) {
-    deskwand::SystemHostLookup lookup;
-    return deskwand::RunDeskList(args, lookup, stdout, stderr);
-  }
   // The browser remote without a window: no display, so no QApplication.
   if (const std::vector<std::string> args(argv + 1, argv + argc);
       std::find(args.begin(), args.end(), "--serve") != args.end()) {
@@ -89,74 +77,74 @@ int main(int argc, char** argv) {
     o.listenAll = serve.isSet(listenAll);
     return deskwand::RunServe(o);
   }
+  // Read before Qt starts, so that help, version, the pre-show check and every
+  // mistake answer without a display.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const deskwand::CommandLine line = deskwand::ParseCommandLine(args);
+  switch (line.action) {
+    case deskwand::CommandLine::Action::Help:
+      std::fputs(deskwand::HelpText().c_str(), stdout);
+      return 0;
+    case deskwand::CommandLine::Action::Version:
+      std::fputs(deskwand::VersionLine().c_str(), stdout);
+      return 0;
+    case deskwand::CommandLine::Action::Mistake:
+      std::fprintf(stderr, "deskwand: %s (see deskwand --help)\n", line.mistake.c_str());
+      return deskwand::kUsageExit;
+    case deskwand::CommandLine::Action::List: {
+      deskwand::SystemHostLookup lookup;
+      return deskwand::RunDeskList(line.list, lookup, stdout, stderr);
+    }
+    case deskwand::CommandLine::Action::Run:
+      break;
+  }
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("deskwand"));
   QApplication::setApplicationVersion(QStringLiteral(DESKWAND_VERSION));
+  // The compositor's app id (Wayland) and the window's class follow the
+  // desktop file, whatever the binary is called.
+  QGuiApplication::setDesktopFileName(QStringLiteral("deskwand"));
   QApplication::setQuitOnLastWindowClosed(true);
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Deskwand: the remote for lighting control desks."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  QCommandLineOption address(QStringLiteral("address"),
-                             QStringLiteral("Work on this IPv4 address (a loopback address too)."),
-                             QStringLiteral("ADDRESS"));
-  QCommandLineOption settings(QStringLiteral("settings"),
-                              QStringLiteral("Keep the settings in this file."),
-                              QStringLiteral("PATH"));
-  QCommandLineOption scale(
-      QStringLiteral("scale"),
-      QStringLiteral("1: 240 x 320; 2: high-resolution mode, 480 x 640; auto: the largest that "
-                     "fits the screen."),
-      QStringLiteral("1|2|auto"), QStringLiteral("1"));
-  QCommandLineOption fullscreen(QStringLiteral("fullscreen"),
-                                QStringLiteral("Fill the screen: the face centred on black."));
-  QCommandLineOption connect(QStringLiteral("connect"),
-                             QStringLiteral("Connect to this desk as soon as it is listed."),
-                             QStringLiteral("ADDRESS"));
-  // Handled above, before Qt starts; listed here so that --help names them.
-  QCommandLineOption list(QStringLiteral("list"),
-                          QStringLiteral("Print the desks heard and whether their control port "
-                                         "answers, then exit (0: a desk heard, 1: none)."));
-  QCommandLineOption seconds(QStringLiteral("seconds"),
-                             QStringLiteral("With --list: how long to listen (default 3)."),
-                             QStringLiteral("N"));
-  QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --list: print JSON."));
-  parser.addOptions({address, settings, scale, connect, fullscreen, list, seconds, json});
-  parser.process(qt);
-
   deskwand::AppOptions options;
-  if (parser.isSet(address)) {
-    options.address = deskwand::ParseIpv4(parser.value(address).toStdString());
-    if (!options.address) {
-      std::fprintf(stderr, "deskwand: --address needs an IPv4 address\n");
-      return 2;
+  options.address = line.address;
+  options.connectTo = line.connectTo;
+  options.fullscreen = line.fullscreen;
+  options.scale =
+      line.scale == deskwand::CommandLine::kAutoScale ? AutoScale(line.fullscreen) : line.scale;
+  // A face larger than the screen would put its toolbar out of reach.
+  if (const int fits = AutoScale(options.fullscreen); options.scale > fits) {
+    std::fprintf(stderr, "deskwand: --scale %d does not fit this screen; using %d\n", options.scale,
+                 fits);
+    options.scale = fits;
+  }
+  options.settingsPath = line.settingsPath;
+  options.newInstance = line.newInstance;
+
+  // One window per settings file: a second start hands its --connect to it.
+  const auto instancePath =
+      options.newInstance ? std::nullopt : deskwand::InstanceSocketOfThisUser(options.settingsPath);
+  if (instancePath) {
+    switch (deskwand::HandOverToRunningWindow(*instancePath, {options.connectTo})) {
+      case deskwand::HandOverResult::Taken:
+        return 0;
+      case deskwand::HandOverResult::NoAnswer:
+        std::fprintf(stderr,
+                     "deskwand: the window with these settings does not answer; "
+                     "--new-instance starts another\n");
+        return 1;
+      case deskwand::HandOverResult::NoWindow:
+        break;
     }
   }
-  if (parser.isSet(connect)) {
-    options.connectTo = deskwand::ParseIpv4(parser.value(connect).toStdString());
-    if (!options.connectTo) {
-      std::fprintf(stderr, "deskwand: --connect needs an IPv4 address\n");
-      return 2;
-    }
-  }
-  options.fullscreen = parser.isSet(fullscreen);
-  const QString scaleText = parser.value(scale);
-  if (scaleText == QLatin1String("auto")) {
-    options.scale = AutoScale(options.fullscreen);
-  } else if (scaleText == QLatin1String("1") || scaleText == QLatin1String("2")) {
-    options.scale = scaleText.toInt();
-  } else {
-    std::fprintf(stderr, "deskwand: --scale is 1, 2 or auto\n");
-    return 2;
-  }
-  options.settingsPath = parser.value(settings).toStdString();
 
   int result = 0;
   {
     deskwand::CHandheldApp app(options);
     if (!app.InitInstance()) return 1;
+    deskwand::InstanceServer instance(
+        [&app](const deskwand::HandOver& handOver) { deskwand::TakeHandOver(app, handOver); });
+    if (instancePath) instance.Listen(*instancePath);
     result = QApplication::exec();
   }
   return result;

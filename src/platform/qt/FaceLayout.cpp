@@ -111,6 +111,7 @@ QPoint FaceLayout::OriginOf(const QWidget* widget) {
 }
 
 void FaceLayout::fillWindow() {
+  fills_ = true;
   face_->setMinimumSize(kFaceWidth * scale_, kFaceHeight * scale_);
   face_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   QPalette black = face_->palette();
@@ -118,6 +119,16 @@ void FaceLayout::fillWindow() {
   face_->setPalette(black);
   face_->setAutoFillBackground(true);
   face_->installEventFilter(this);
+  place();
+}
+
+void FaceLayout::setRoom(int right, int bottom) {
+  room_ = QSize(std::max(0, right), std::max(0, bottom));
+  const QSize face(kFaceWidth * scale_, kFaceHeight * scale_);
+  if (fills_)
+    face_->setMinimumSize(face + room_);
+  else
+    face_->setFixedSize(face + room_);
   place();
 }
 
@@ -133,8 +144,11 @@ void FaceLayout::setMenuBar(MenuBar* bar) {
 
 void FaceLayout::place() {
   const int s = scale_;
-  origin_ = QPoint(std::max(0, (face_->width() - kFaceWidth * s) / 2),
-                   std::max(0, (face_->height() - kFaceHeight * s) / 2));
+  const int width = face_->width() - room_.width();
+  const int height = face_->height() - room_.height();
+  origin_ = fills_ ? QPoint(std::max(0, (width - kFaceWidth * s) / 2),
+                            std::max(0, (height - kFaceHeight * s) / 2))
+                   : QPoint();
   const int x = origin_.x();
   const int y = origin_.y();
   nav_->setGeometry(x, y, kFaceWidth * s, kNavBarHeight * s);

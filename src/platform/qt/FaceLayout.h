@@ -64,6 +64,11 @@ class FaceLayout final : public QObject {
   void fillWindow();
   // Where the face lies in its widget: (0, 0) unless it fills its window.
   QPoint origin() const { return origin_; }
+  // Keeps room free at the right and bottom edges of the window, for
+  // controls beside the face: a window of its own size grows by it, a face
+  // that fills its window lies centred in the rest.
+  void setRoom(int right, int bottom);
+  QSize room() const { return room_; }
   // The origin of the face that `widget` belongs to or lies over.
   static QPoint OriginOf(const QWidget* widget);
 
@@ -80,6 +85,8 @@ class FaceLayout final : public QObject {
   QWidget* body_;
   MenuBar* menuBar_ = nullptr;
   QPoint origin_;
+  QSize room_;
+  bool fills_ = false;
 };
 
 // The navigation bar: title on the left, OK on the right.

@@ -10,10 +10,16 @@
 // Escape and the window's close take the dialog's way out of DialogWaysOut.h:
 // onIdOk(), onCancel() or onAbort().
 //
+// On Wayland a client cannot place its windows, so there the dialog is not a
+// window at all: it is a child of the main window lying over the face, and it
+// keeps the rest of that window from input while it runs, as a modal window
+// would (exec() works as ever).
+//
 // Use: derive, build your controls inside body(), optionally
 // `CreateMenuBar(this)` for a bottom menu bar, then exec(). Results are the
 // handheld's: 1 IDOK, 2 IDCANCEL, or any value passed to done().
 #include <QDialog>
+#include <optional>
 
 #include "platform/DialogWaysOut.h"
 #include "platform/qt/FaceLayout.h"
@@ -31,6 +37,13 @@ class FullFaceDialog : public QDialog {
   int scale() const { return face_->scale(); }
   bool panelWasShown() const { return panelWasShown_; }
 
+  // Whether dialogs are children of the main window: on Wayland by default.
+  // Tests switch it to see that way on any platform.
+  static bool Embedded();
+  static void SetEmbedded(bool embedded);
+  // The newest embedded dialog shown, nullptr when none is.
+  static FullFaceDialog* Newest();
+
   void done(int result) override;
   // Escape, the close button, the window manager's close.
   void reject() override;
@@ -43,8 +56,12 @@ class FullFaceDialog : public QDialog {
   virtual void onCancel();
   virtual void onAbort();
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void Embed(QWidget* top);
+  bool Inside(const QObject* object) const;
   void RaisePanelAgain();
 
   Dialog which_;
@@ -52,6 +69,7 @@ class FullFaceDialog : public QDialog {
   bool panelWasShown_;
   bool started_ = false;
   bool ended_ = false;
+  bool embedded_ = false;
 };
 
 }  // namespace deskwand

@@ -207,7 +207,9 @@ WindowId QtPrompter::errorBoxOwner() {
 QMessageBox* QtPrompter::MakeBox(const Prompt& prompt, QWidget* owner) {
   auto* box = new FaceMessageBox(prompt, owner);
   box->setTextFormat(Qt::PlainText);
-  box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  // Application-modal, owner or not: where the program draws its own window
+  // frames (Wayland), a window-modal box loses its frame and caption.
+  box->setWindowModality(Qt::ApplicationModal);
   return box;
 }
 

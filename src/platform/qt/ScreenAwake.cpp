@@ -2,8 +2,10 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QVariantMap>
 
 namespace deskwand {
 namespace {
@@ -40,14 +42,10 @@ ScreenAwake::~ScreenAwake() {
     pending_ = nullptr;
     disconnect(call, nullptr, this, nullptr);
     call->waitForFinished();
-    const QDBusPendingReply<uint> reply = *call;
-    if (!reply.isError()) {
-      cookie_ = reply.value();
-      cookiePath_ = pendingPath_;
-    }
+    if (!call->isError()) Take(call->reply());
     delete call;
   }
-  if (cookie_) Release(true);
+  if (held()) Release(true);
 }
 
 QDBusConnection& ScreenAwake::bus() {
@@ -59,8 +57,8 @@ void ScreenAwake::setConnected(bool connected) {
   if (connected == wanted_) return;
   wanted_ = connected;
   if (connected) {
-    if (!cookie_ && pending_ == nullptr) AskInhibit(QLatin1String(kScreenSaverPath));
-  } else if (cookie_) {
+    if (!held() && pending_ == nullptr) AskInhibit(QLatin1String(kScreenSaverPath));
+  } else if (held()) {
     Release(false);
   }
   // An Inhibit still under way is undone when its answer comes.
@@ -76,29 +74,63 @@ void ScreenAwake::AskInhibit(const QString& path) {
   connect(pending_, &QDBusPendingCallWatcher::finished, this, &ScreenAwake::InhibitAnswered);
 }
 
+void ScreenAwake::AskPortal() {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QLatin1String(kPortalService), QLatin1String(kPortalPath),
+      QLatin1String(kPortalInhibitInterface), QStringLiteral("Inhibit"));
+  QVariantMap options;
+  options.insert(QStringLiteral("reason"), QString::fromLatin1(kScreenAwakeReason));
+  // No parent window to name: the inhibition is the program's.
+  call << QString() << uint(kPortalInhibitIdle) << options;
+  pendingPath_ = QLatin1String(kPortalPath);
+  pending_ = new QDBusPendingCallWatcher(bus().asyncCall(call, kScreenAwakeCallMs), this);
+  connect(pending_, &QDBusPendingCallWatcher::finished, this, &ScreenAwake::InhibitAnswered);
+}
+
+void ScreenAwake::Take(const QDBusMessage& reply) {
+  const QVariant first = reply.arguments().value(0);
+  if (pendingPath_ == QLatin1String(kPortalPath)) {
+    const QString request = first.value<QDBusObjectPath>().path();
+    if (!request.isEmpty()) portalRequest_ = request;
+    return;
+  }
+  cookie_ = first.toUInt();
+  cookiePath_ = pendingPath_;
+}
+
 void ScreenAwake::InhibitAnswered(QDBusPendingCallWatcher* call) {
   call->deleteLater();
   if (call != pending_) return;
   pending_ = nullptr;
-  const QDBusPendingReply<uint> reply = *call;
-  if (reply.isError()) {
-    if (wanted_ && pendingPath_ == QLatin1String(kScreenSaverPath) &&
-        IsMissingObject(reply.error())) {
+  if (call->isError()) {
+    if (!wanted_) return;
+    const bool atScreenSaver = pendingPath_ != QLatin1String(kPortalPath);
+    if (pendingPath_ == QLatin1String(kScreenSaverPath) && IsMissingObject(call->error())) {
       AskInhibit(QLatin1String(kScreenSaverShortPath));
+    } else if (atScreenSaver) {
+      // No screen saver service (or one that refuses us): the portal.
+      AskPortal();
     }
-    // No service: the screen may sleep as it always could; nobody is told.
+    // Neither: the screen may sleep as it always could; nobody is told.
     return;
   }
-  cookie_ = reply.value();
-  cookiePath_ = pendingPath_;
+  Take(call->reply());
   // The desk went while the service answered.
-  if (!wanted_) Release(false);
+  if (!wanted_ && held()) Release(false);
 }
 
 void ScreenAwake::Release(bool wait) {
-  QDBusMessage call = ScreenSaverCall(cookiePath_, "UnInhibit");
-  call << *cookie_;
-  cookie_.reset();
+  QDBusMessage call;
+  if (!portalRequest_.isEmpty()) {
+    call = QDBusMessage::createMethodCall(QLatin1String(kPortalService), portalRequest_,
+                                          QLatin1String(kPortalRequestInterface),
+                                          QStringLiteral("Close"));
+    portalRequest_.clear();
+  } else {
+    call = ScreenSaverCall(cookiePath_, "UnInhibit");
+    call << *cookie_;
+    cookie_.reset();
+  }
   if (wait) {
     bus().call(call, QDBus::Block, kScreenAwakeCallMs);
     return;

@@ -16,17 +16,25 @@ namespace deskwand {
 
 namespace {
 
+// One font for every page of either sheet: the largest in which the lines of
+// all of them fit, so that no page reads smaller than the next.
+QFont SheetFont(int scale, int textWidth) {
+  QStringList texts;
+  for (const bool deskScreen : {false, true})
+    for (const HelpPage& page : MainHelpPages(deskScreen))
+      for (const HelpItem& item : page.items)
+        if (item.iconId == 0) texts << QString::fromStdString(item.text);
+  return HelpTextFont(texts, textWidth, scale);
+}
+
 // A page of the sheet: its texts, each icon to the left of the text that
 // follows it; the page scrolls when it is longer than the sheet.
-QWidget* MakePage(const HelpPage& page, int scale, int textWidth) {
+QWidget* MakePage(const HelpPage& page, int scale, const QFont& font) {
   auto* widget = new QWidget;
   auto* layout = new QVBoxLayout(widget);
   const int margin = 6 * scale;
   layout->setContentsMargins(margin, margin, margin, margin);
-  QStringList texts;
-  for (const HelpItem& item : page.items)
-    if (item.iconId == 0) texts << QString::fromStdString(item.text);
-  widget->setFont(HelpTextFont(texts, textWidth, scale));
+  widget->setFont(font);
   QHBoxLayout* row = nullptr;
   for (const HelpItem& item : page.items) {
     if (item.iconId != 0) {
@@ -68,8 +76,9 @@ CMainHelpSheet::CMainHelpSheet(QWidget* parent, bool deskScreenShown)
   layout->addWidget(tabs_);
   // The page inside the tab widget's frame (a pixel or two a side).
   const int textWidth = HelpTextWidth(body(), body()->width() - 4 * scale(), 6 * scale());
+  const QFont font = SheetFont(scale(), textWidth);
   for (const HelpPage& page : MainHelpPages(deskScreenShown))
-    tabs_->addTab(MakePage(page, scale(), textWidth), QString::fromStdString(page.caption));
+    tabs_->addTab(MakePage(page, scale(), font), QString::fromStdString(page.caption));
   tabs_->setCurrentIndex(0);
 }
 

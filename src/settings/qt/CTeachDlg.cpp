@@ -58,7 +58,10 @@ CTeachDlg::CTeachDlg(Settings& settings, SettingsPorts& ports, LearningState& le
   }
   iconLabel_ = new QLabel(body());
   iconLabel_->setObjectName(QStringLiteral("id1051"));
-  iconLabel_->setPixmap(DialogIcon(303, s));
+  // Until a button's own icon is found, this picture stands for it, here and
+  // in the Learn dialog.
+  icon_ = DialogIcon(303, s);
+  iconLabel_->setPixmap(icon_);
   iconLabel_->setGeometry(Units(81, 75, 22, 22, s));
   auto* longPress = new QLabel(QStringLiteral("Long Press:"), body());
   longPress->setGeometry(Units(68, 100, 50, 9, s));

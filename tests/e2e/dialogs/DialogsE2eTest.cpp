@@ -206,6 +206,9 @@ class DialogsE2e : public ::testing::Test {
   static std::string X(const std::string& args) {
     return Shell("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
   }
+  // The main window's title, while a desk is connected too.
+  static constexpr const char* kMainWindow = "Deskwand( - .*)?";
+  // The visible window whose title matches `title` (a regular expression).
   static std::string Window(const std::string& title) {
     std::string id;
     WaitFor([&] {
@@ -232,7 +235,7 @@ class DialogsE2e : public ::testing::Test {
   // The chat window: opened once from the main window's toolbar.
   static std::string ChatWindow() {
     if (chat_.empty()) {
-      const std::string main = Window("Deskwand");
+      const std::string main = Window(kMainWindow);
       if (main.empty()) return {};
       // Toolbar button 5 (Chat): three buttons, a separator, one more.
       Click(main, 4 * 23 + 6 + 11, 320 - 13);
@@ -315,7 +318,7 @@ TEST_F(DialogsE2e, DeskMessageToEverybodyShowsWithItsHeaderLine) {
 
 TEST_F(DialogsE2e, HeldActionButtonIsLearntThroughTeachAndStored) {
   CloseChat();
-  const std::string main = Window("Deskwand");
+  const std::string main = Window(kMainWindow);
   ASSERT_FALSE(main.empty());
   Click(main, 5 * 23 + 6 + 11, 320 - 13);  // toolbar button 6: Settings
   const std::string sheet = Window("Settings");

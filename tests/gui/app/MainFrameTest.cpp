@@ -204,7 +204,11 @@ TEST_F(AppTest, StartsWithTheFaceTheToolbarAndTheWakeupPath) {
   EXPECT_EQ(frame().size(), QSize(240, 320));
   EXPECT_EQ(frame().navigationTitle(), QStringLiteral("Deskwand"));
   EXPECT_EQ(frame().desksLabel()->text(), QStringLiteral(" Available Desks:"));
-  EXPECT_EQ(frame().desksList()->geometry(), QRect(0, 20, 240, 248));
+  // Under the line that says the remote listens, down to the menu bar.
+  const QRect list = frame().desksList()->geometry();
+  EXPECT_EQ(frame().reasonLabel()->geometry().top(), 20);
+  EXPECT_EQ(list.top(), frame().reasonLabel()->geometry().bottom() + 1);
+  EXPECT_EQ(QRect(list.left(), 20, list.width(), list.bottom() - 19), QRect(0, 20, 240, 248));
   MenuBar* bar = frame().menuBar();
   EXPECT_EQ(bar->geometry(), QRect(0, 294, 240, 26));
   EXPECT_EQ(bar->buttonCount(), 12);
@@ -425,6 +429,38 @@ TEST_F(AppTest, FingerOnTheDeskScreenIsThePen) {
   EXPECT_TRUE(SpinUntil([&] { return pens().size() >= 5; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   EXPECT_EQ(pens(), (std::vector<int64_t>{2, 1, 4, 2, 0x104}));
+  app->connection()->Disconnect();
+}
+
+// A double tap on a desk: the second tap lands on the desk's screen that has
+// replaced the list, and presses nothing there; a tap elsewhere is the desk's.
+TEST_F(AppTest, SecondTapOfADoubleTapDoesNotPressTheDeskScreen) {
+  ASSERT_TRUE(Start());
+  frame().show();
+  desksim::DeskConfig config;
+  config.address = "127.0.5.62";
+  desksim::SimulatedDesk desk(config);
+  std::string error;
+  ASSERT_TRUE(desk.start(&error)) << error;
+  Hear("127.0.5.62");
+  CDesksList* list = frame().desksList();
+  ASSERT_EQ(list->count(), 1);
+  const QPoint tapped = list->viewport()->mapToGlobal(list->visualItemRect(list->item(0)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->viewport()->mapFromGlobal(tapped));
+  ASSERT_TRUE(desk.waitForEvent("receive_channel_open", std::chrono::seconds(5)));
+  Send(WM_SHOW_DESK_SCREEN);
+  ASSERT_TRUE(SpinUntil([&] { return frame().deskScreenShown(); }));
+  auto pens = [&] {
+    size_t n = 0;
+    for (const auto& e : desk.events()) n += e.kind == "pen";
+    return n;
+  };
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {},
+                    frame().deskScreen()->mapFromGlobal(tapped));
+  QTest::mouseClick(frame().deskScreen(), Qt::LeftButton, {}, QPoint(150, 200));
+  EXPECT_TRUE(SpinUntil([&] { return pens() >= 2; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  EXPECT_EQ(pens(), 2u) << "the press and release of the later tap only";
   app->connection()->Disconnect();
 }
 
@@ -856,7 +892,7 @@ TEST_F(AppTest, TypedAddressConnectsIsOfferedAgainAndBecomesTheListedDesk) {
   frame().logic().OnCommand(cmd::kSwitchFaces);
   ASSERT_TRUE(SpinUntil([&] { return frame().desksList()->isVisible(); }));
   QString offeredItem;
-  frame().runPopupMenu = [&](QPoint, const QString& item) {
+  frame().runPopupMenu = [&](QRect, const QString& item) {
     offeredItem = item;
     return true;
   };
@@ -971,17 +1007,18 @@ TEST_F(AppTest, LineUnderTheDesksLabelSaysWhyNoDeskIsListed) {
   ASSERT_TRUE(Start());
   frame().show();
   QLabel* line = frame().reasonLabel();
-  const int listTop = frame().desksList()->geometry().top();
-  EXPECT_FALSE(line->isVisible());
+  // From the start the line says that the remote listens, above the list.
+  ASSERT_TRUE(SpinUntil([&] { return line->isVisible(); }));
+  EXPECT_EQ(line->text(), QStringLiteral("Listening for desks on 236.3.0.1:6000..."));
+  EXPECT_GE(frame().desksList()->geometry().top(), line->geometry().bottom());
   // The heartbeat thread's own tick moves the reason on; the clock says 21 s went by.
   Send(WM_HEARTBEAT_SENT);
   clock.advance(21000);
-  ASSERT_TRUE(SpinUntil([&] { return line->isVisible(); }));
+  ASSERT_TRUE(SpinUntil([&] { return line->text().startsWith("No heartbeat heard"); }));
   EXPECT_TRUE(line->text().startsWith(QStringLiteral("No heartbeat heard on 236.3.0.1:6000 for ")))
       << line->text().toStdString();
   EXPECT_TRUE(line->text().contains(QStringLiteral("Ctrl+L")));
   EXPECT_GE(frame().desksList()->geometry().top(), line->geometry().bottom());
-  EXPECT_GT(frame().desksList()->geometry().top(), listTop);
 
   // A desk whose control port is closed: the box tells it, and so does the line.
   prompter.script({Answer::Ok});
@@ -1016,6 +1053,63 @@ TEST_F(AppTest, FullScreenFaceLiesCentredOnBlackWithItsDialogsOverIt) {
   QApplication::setActiveWindow(&frame());
   QTest::keyClick(frame().desksList(), Qt::Key_L, Qt::ControlModifier);
   EXPECT_EQ(dialogAt, frame().mapToGlobal(origin));
+}
+
+// F11 switches between the window of the face's size and full screen, and a
+// maximize asked of the window means full screen; the face keeps its size.
+TEST_F(AppTest, F11AndMaximizeSwitchFullScreenAtTheFacesScale) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    ASSERT_TRUE(Start(scale));
+    const QSize face(240 * scale, 320 * scale);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isVisible(); }));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen() && frame().size() != face; }));
+    FaceLayout* layout = FaceLayout::Of(&frame());
+    EXPECT_EQ(layout->navigationBar()->width(), face.width());
+    EXPECT_EQ(layout->origin(),
+              QPoint((frame().width() - face.width()) / 2, (frame().height() - face.height()) / 2));
+    QTest::keyClick(KeyTarget(), Qt::Key_F11);
+    ASSERT_TRUE(SpinUntil([&] { return !frame().isFullScreen() && frame().size() == face; }));
+    EXPECT_EQ(layout->origin(), QPoint(0, 0));
+    frame().showMaximized();
+    EXPECT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+    app.reset();
+  }
+}
+
+// The desks list's pop-up menus lie inside the face wherever the pen tapped,
+// at both scales, in a window and in full screen.
+TEST_F(AppTest, PopupMenusLieInsideTheFace) {
+  for (const bool full : {false, true}) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::to_string(scale) + (full ? " full screen" : " window"));
+      fullscreen = full;
+      ASSERT_TRUE(Start(scale));
+      frame().show();
+      if (full) ASSERT_TRUE(SpinUntil([&] { return frame().isFullScreen(); }));
+      const QRect face(frame().mapToGlobal(FaceLayout::OriginOf(&frame())),
+                       QSize(240 * scale, 320 * scale));
+      std::vector<QRect> places;
+      frame().runPopupMenu = [&](QRect place, const QString&) {
+        places.push_back(place);
+        return false;
+      };
+      const int w = 240 * scale, h = 248 * scale;
+      for (const QPoint tap : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1),
+                               QPoint(w - 1, h - 1), QPoint(w / 2, h / 2)}) {
+        frame().RunPopupMenu(PopupMenu::Disconnect, tap.x(), tap.y());
+        frame().RunPopupMenu(PopupMenu::ConnectToAddress, tap.x(), tap.y());
+      }
+      ASSERT_EQ(places.size(), 10u);
+      for (const QRect& place : places) {
+        EXPECT_TRUE(face.contains(place))
+            << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
+        EXPECT_FALSE(place.isEmpty());
+      }
+      app.reset();
+    }
+  }
 }
 
 TEST_F(AppTest, ProgramButtonPressesAreMeasuredThroughThePreTranslation) {

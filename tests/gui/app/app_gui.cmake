@@ -5,6 +5,8 @@ if(DESKWAND_GUI)
             ${CMAKE_CURRENT_LIST_DIR}/QtPlatformTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/MainFrameTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/DialogsTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/TouchTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/DesksListTest.cpp
     LIBS deskwand_app_qt deskwand_resources_main deskwand_resources_dialogs
          deskwand_platform_testing deskwand_desksim Qt6::Test PkgConfig::SQLITE3)
   # Another program's hold on the settings file.

@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVariantMap>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
@@ -152,6 +154,81 @@ class ScreenSaverService {
   bool ready_ = false;
 };
 
+// The desktop portal's side: Inhibit answers a request's path; the request
+// object records its Close. On a thread of its own, like the screen saver's.
+class PortalRecorder : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+
+ public:
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  void note(std::string call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+  }
+
+ public Q_SLOTS:
+  QDBusObjectPath Inhibit(const QString& window, uint flags, const QVariantMap& options) {
+    note("Inhibit window='" + window.toStdString() + "' flags=" + std::to_string(flags) +
+         " reason='" + options.value(QStringLiteral("reason")).toString().toStdString() + "'");
+    return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> calls_;
+};
+
+class PortalRequest : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+ public:
+  explicit PortalRequest(PortalRecorder& recorder) : recorder_(recorder) {}
+
+ public Q_SLOTS:
+  void Close() { recorder_.note("Close"); }
+
+ private:
+  PortalRecorder& recorder_;
+};
+
+class PortalService {
+ public:
+  explicit PortalService(const std::string& bus)
+      : connection_(QDBusConnection::connectToBus(QString::fromStdString(bus),
+                                                  QStringLiteral("portal-service"))) {
+    thread_.start();
+    recorder_.moveToThread(&thread_);
+    request_.moveToThread(&thread_);
+    ready_ =
+        connection_.isConnected() &&
+        connection_.registerObject(QLatin1String(kPortalPath), &recorder_,
+                                   QDBusConnection::ExportAllSlots) &&
+        connection_.registerObject(QStringLiteral("/org/freedesktop/portal/desktop/request/1_1/t"),
+                                   &request_, QDBusConnection::ExportAllSlots) &&
+        connection_.registerService(QLatin1String(kPortalService));
+  }
+  ~PortalService() {
+    connection_.unregisterService(QLatin1String(kPortalService));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-service"));
+    thread_.quit();
+    thread_.wait();
+  }
+  bool ready() const { return ready_; }
+  std::vector<std::string> calls() const { return recorder_.calls(); }
+
+ private:
+  QDBusConnection connection_;
+  QThread thread_;
+  PortalRecorder recorder_;
+  PortalRequest request_{recorder_};
+  bool ready_ = false;
+};
+
 ScreenSaverCall Inhibit(uint cookie) {
   return {QStringLiteral("Inhibit"), QLatin1String(kScreenAwakeApp),
           QLatin1String(kScreenAwakeReason), cookie};
@@ -260,6 +337,38 @@ TEST_F(ScreenAwakeTest, WithoutServiceOrBusNothingHappensAndNothingShows) {
     EXPECT_FALSE(AnyWindowShown());
   }
   QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
+}
+
+TEST_F(ScreenAwakeTest, WithoutTheScreenSaverServiceThePortalInhibitsIdle) {
+  PortalService portal(bus.address);
+  ASSERT_TRUE(portal.ready());
+  const std::string inhibit =
+      "Inhibit window='' flags=8 reason='" + std::string(kScreenAwakeReason) + "'";
+  {
+    ScreenAwake awake(client);
+    awake.setConnected(true);
+    ASSERT_TRUE(SpinUntil([&] { return !awake.portalRequest().isEmpty(); }));
+    EXPECT_FALSE(awake.cookie());
+    EXPECT_EQ(portal.calls(), std::vector<std::string>{inhibit});
+    // Released on disconnect by closing the request.
+    awake.setConnected(false);
+    EXPECT_TRUE(awake.portalRequest().isEmpty());
+    EXPECT_TRUE(SpinUntil([&] { return portal.calls().size() == 2; }));
+    // And at exit, while still connected.
+    awake.setConnected(true);
+    ASSERT_TRUE(SpinUntil([&] { return !awake.portalRequest().isEmpty(); }));
+  }
+  EXPECT_EQ(portal.calls(), (std::vector<std::string>{inhibit, "Close", inhibit, "Close"}));
+
+  // A screen saver service present: the portal is not asked.
+  ScreenSaverService service(bus.address, QLatin1String(kScreenSaverPath));
+  ASSERT_TRUE(service.ready());
+  {
+    ScreenAwake awake(client);
+    awake.setConnected(true);
+    ASSERT_TRUE(SpinUntil([&] { return awake.cookie().has_value(); }));
+  }
+  EXPECT_EQ(portal.calls().size(), 4u);
 }
 
 using testing::Ip;

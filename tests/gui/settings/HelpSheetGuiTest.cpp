@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <set>
 
 #include "platform/qt/FaceLayout.h"
 #include "platform/qt/QtInputPanel.h"
@@ -65,6 +66,23 @@ TEST(HelpSheetGui, EveryPageShowsItsWholeTextWithItsOwnLineBreaks) {
         }
       }
     }
+  }
+}
+
+// One font size on every page of both sheets at each scale: no page reads
+// smaller than the next.
+TEST(HelpSheetGui, EveryPageUsesTheSameFontSizeAtEachScale) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    std::set<int> sizes;
+    for (bool deskScreen : {false, true}) {
+      deskwand::testing::MainFace main(scale);
+      CMainHelpSheet sheet(&main.window, deskScreen);
+      for (int i = 0; i < sheet.tabs()->count(); ++i)
+        for (QLabel* label : sheet.tabs()->widget(i)->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) sizes.insert(label->font().pixelSize());
+    }
+    EXPECT_EQ(sizes.size(), 1u) << *sizes.begin() << " to " << *sizes.rbegin();
   }
 }
 

@@ -172,10 +172,20 @@ TEST_F(TeachLearnGui, ShellIconIsShownAndHandedToLearnAMissingOneKeepsTheLast) {
   ASSERT_TRUE(image.save(file));
   ports.SetShellIcon("C4", (file + ",0").toStdU16String());
   ports.SetShellIcon("C3", u"/nonexistent/icon.png,1");
-  EXPECT_TRUE(teach.icon().isNull());
+  // No button's icon yet: the dialog's own picture, which Learn shows too
+  // (no empty icon area there).
+  ASSERT_FALSE(teach.icon().isNull());
+  const qint64 standIn = teach.icon().cacheKey();
+  bool learnShowsStandIn = false;
+  Learn([&](CLearnDlg* learn) {
+    learnShowsStandIn = !learn->findChild<QLabel*>("id1052")->pixmap().isNull();
+    Click(learn, 2);
+  });
+  EXPECT_TRUE(learnShowsStandIn);
   Select(1048);
   ASSERT_FALSE(teach.icon().isNull());
   const qint64 shown = teach.icon().cacheKey();
+  EXPECT_NE(shown, standIn);
   Select(1047);  // unreadable file: the icon stays
   EXPECT_EQ(teach.icon().cacheKey(), shown);
   Select(1045);  // no shell key: the icon stays

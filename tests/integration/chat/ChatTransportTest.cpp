@@ -15,6 +15,7 @@
 #include "../discovery/LoopbackStation.h"
 #include "chat/ChatTransport.h"
 #include "desk/testing/FakeDeskConnection.h"
+#include "discovery/OwnAddress.h"
 #include "platform/testing/FakeWindowTimers.h"
 #include "platform/testing/IpAddress.h"
 #include "platform/testing/QueueMessageTarget.h"
@@ -101,6 +102,29 @@ class Listener {
  private:
   int fd_ = -1;
 };
+
+// The network moved the handheld to another address: its messages carry it,
+// and its own message coming back is still its own (shown once, no signal).
+TEST(ChatTransport, AMovedHandheldWritesUnderItsNewAddress) {
+  Listener listener;
+  Handheld a("127.0.4.21");
+  ASSERT_EQ(a.transport->StartChat(), 0);
+  ASSERT_TRUE(a.transport->WaitUntilListening(5s));
+  a.settings.chatSignal = 1;
+
+  DeskInfo moved = MakeOwnInfo(Ip("127.0.4.22"), "HAND-moved");
+  a.transport->TakeOwnInfo(moved);
+  a.transport->RejoinGroup();
+  a.transport->SendChat(std::string("chat-it-moved"));
+  auto bytes = listener.Next("127.0.4.22", 5s);
+  ASSERT_FALSE(bytes.empty()) << "nothing sent under the new address";
+  auto parsed = ParseChatDatagram(bytes);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->senderIp, Ip("127.0.4.22"));
+  EXPECT_EQ(parsed->senderName, "HAND-moved");
+  ASSERT_TRUE(a.WaitForLine("chat-it-moved"));
+  EXPECT_TRUE(a.sounds.played().empty());
+}
 
 TEST(ChatTransport, SendsToTheDeskAndShowsOwnMessageOnceWithoutSignal) {
   Listener listener;

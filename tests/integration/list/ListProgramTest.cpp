@@ -226,7 +226,11 @@ TEST(DeskListAlone, NoDeskHeardExitsWithOneAndSaysSo) {
   }
   EXPECT_EQ(run.out, "[]\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "deskwand: no desk heard on 236.3.0.1:6000 (interface 127.0.14.1) in 1 s\n");
+  // The window's words: what it listened on, then why no desk came.
+  EXPECT_EQ(run.err,
+            "deskwand: Listening for desks on 236.3.0.1:6000... (interface 127.0.14.1)\n"
+            "deskwand: No heartbeat heard on 236.3.0.1:6000 for 1 s: the network may block "
+            "multicast.\n");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct RecordingView final : MainFrameView {
   std::vector<std::string>& journal;
   bool listVisible = true;
   std::string title;
+  std::string windowTitle;
   ToolbarState toolbar;
   std::function<void()> duringDialog;
   std::string reason;
@@ -50,6 +51,7 @@ struct RecordingView final : MainFrameView {
   }
   void ScrollDeskList(bool up) override { journal.push_back(up ? "ScrollUp" : "ScrollDown"); }
   void SetNavigationTitle(const std::string& t) override { title = t; }
+  void SetWindowTitle(const std::string& t) override { windowTitle = t; }
   void Repaint() override { journal.push_back("Repaint"); }
   void ApplyToolbar(const ToolbarState& t) override { toolbar = t; }
   void RunChatDialog() override {
@@ -89,6 +91,9 @@ struct RecordingServices final : MainFrameServices {
   explicit RecordingServices(std::vector<std::string>& j) : journal(j) {}
   void OnNetworkResume(uint32_t waits) override {
     journal.push_back("NetworkResume:" + std::to_string(waits));
+  }
+  void TakeOwnAddress(uint32_t address) override {
+    journal.push_back("TakeOwnAddress:" + IpToText(address));
   }
   void ReadCreationSettings() override { journal.push_back("ReadSettings"); }
   void StartHeartbeatAndChat() override { journal.push_back("StartThreads"); }
@@ -533,16 +538,30 @@ TEST_F(MainFrameFixture, TapOnTheDesksListConnectsOrOffersItsMenu) {
   }
 }
 
-// "Connect to address...": the address is kept with the recent ones (newest
-// first) before connecting, whether or not the desk is up; a listed desk is
-// tapped, so the connected one offers its menu instead of a second connect.
-TEST_F(MainFrameFixture, TypedAddressIsKeptAndConnectedToLikeATap) {
+// "Connect to address...": the address joins the recent ones (newest first)
+// once both channels to it are open, never when the attempt fails; a listed
+// desk is tapped, so the connected one offers its menu instead of a second
+// connect.
+TEST_F(MainFrameFixture, TypedAddressIsKeptOnceConnectedAndConnectedToLikeATap) {
   WriteRecentAddresses(*store, {Ip("10.0.0.9")});
+  view.typedAddress = Ip("127.0.3.71");
+  connection.onConnect = [](uint32_t) {};
+  frame.ConnectToTypedAddress();
+  frame.OnConnectFailed(ConnectFailure{});
+  frame.OnChannelsOpen();  // of some later connection
+  EXPECT_EQ(ReadRecentAddresses(*store), std::vector<uint32_t>{Ip("10.0.0.9")});
+  connection.Disconnect();
+  clock.advance(kDoubleTapSettleMs);
+
   view.typedAddress = Ip("127.0.3.70");
+  links.calls.clear();
   frame.ConnectToTypedAddress();
   EXPECT_EQ(view.offered, std::vector<uint32_t>{Ip("10.0.0.9")});
+  EXPECT_EQ(ReadRecentAddresses(*store), std::vector<uint32_t>{Ip("10.0.0.9")}) << "not yet";
+  frame.OnChannelsOpen();
   EXPECT_EQ(ReadRecentAddresses(*store), (std::vector<uint32_t>{Ip("127.0.3.70"), Ip("10.0.0.9")}));
   EXPECT_EQ(links.calls, std::vector<std::string>{"connect 127.0.3.70"});
+  clock.advance(kDoubleTapSettleMs);
 
   Hear(TestDesk("127.0.3.70"));  // listed as the connected desk
   EXPECT_EQ(list.items.at(0).image, 0);
@@ -562,6 +581,62 @@ TEST_F(MainFrameFixture, TypedAddressIsKeptAndConnectedToLikeATap) {
   frame.ConnectToTypedAddress();
   EXPECT_TRUE(journal.empty());
   EXPECT_TRUE(links.calls.empty());
+}
+
+// A double tap on a desk: the second tap, whether it arrives while the
+// connect waits or just after it, neither offers "Disconnect" nor connects
+// again; a later tap does.
+TEST_F(MainFrameFixture, SecondTapOfADoubleTapDoesNothing) {
+  Hear(TestDesk("127.0.3.4"));
+  Hear(TestDesk("127.0.3.5"));
+  view.choosesMenuItem = true;
+  int tapsDuringConnect = 0;
+  connection.onConnect = [&](uint32_t address) {
+    if (tapsDuringConnect++ == 0) {
+      frame.OnDeskTap(0, 10, 20);  // the connect's wait handles the second tap
+      frame.OnDeskTap(-1, 10, 20);
+    }
+    Message(WM_DESK_LINK, address, 1);
+  };
+  frame.OnDeskTap(0, 10, 20);
+  EXPECT_EQ(links.calls, std::vector<std::string>{"connect 127.0.3.4"});
+  clock.advance(kDoubleTapSettleMs - 1);
+  frame.OnDeskTap(0, 10, 20);  // just after the connect
+  EXPECT_TRUE(journal.empty()) << journal.front();
+  EXPECT_EQ(links.calls.size(), 1u);
+
+  // Another desk at once is a tap of its own.
+  frame.OnDeskTap(1, 10, 20);
+  EXPECT_EQ(links.calls.back(), "connect 127.0.3.5");
+  clock.advance(kDoubleTapSettleMs);
+  frame.OnDeskTap(1, 10, 20);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Menu:Disconnect", "DisconnectCommand"}));
+}
+
+// The window's title names the connected desk, by its name and address, and
+// goes back to "Deskwand" when the connection ends.
+TEST_F(MainFrameFixture, WindowTitleNamesTheConnectedDesk) {
+  frame.OnCreate();
+  DeskInfo named = TestDesk("127.0.3.4");
+  named.hostName = "MAIN STAGE";
+  Hear(named);
+  EXPECT_EQ(view.windowTitle, "");  // never set away from "Deskwand"
+  frame.OnDeskTap(0, 0, 0);
+  EXPECT_EQ(view.windowTitle, "Deskwand - MAIN STAGE (127.0.3.4)");
+  frame.OnCommand(cmd::kDisconnect);
+  connection.Disconnect();
+  Message(WM_DESK_LINK, Ip("127.0.3.4"), 0);
+  EXPECT_EQ(view.windowTitle, "Deskwand");
+
+  // A desk not listed (a typed address) has no name yet; its heartbeat brings it.
+  view.typedAddress = Ip("127.0.3.9");
+  frame.ConnectToTypedAddress();
+  EXPECT_EQ(view.windowTitle, "Deskwand - 127.0.3.9");
+  DeskInfo later = TestDesk("127.0.3.9");
+  later.hostName = "FOH";
+  Hear(later);
+  EXPECT_EQ(view.windowTitle, "Deskwand - FOH (127.0.3.9)");
+  EXPECT_EQ(view.title, "Deskwand") << "the face's own bar keeps its title";
 }
 
 // --connect: the desk is tapped once it is listed, after the heartbeat that
@@ -654,8 +729,10 @@ TEST_F(MainFrameFixture, CloseRequestsAskDestroyOrPass) {
 
 // The line under the desks label and the screen saver follow the connection.
 TEST_F(MainFrameFixture, NoDeskLineAndScreenAwakeFollowTheConnection) {
+  frame.OnCreate();
+  EXPECT_EQ(view.reason, "Listening for desks on 236.3.0.1:6000...");
   Message(WM_HEARTBEAT_SENT);
-  EXPECT_EQ(view.reason, "");
+  EXPECT_EQ(view.reason, "Listening for desks on 236.3.0.1:6000...");
   clock.advance(21000);
   Message(WM_HEARTBEAT_SENT);
   EXPECT_EQ(view.reason.rfind("No heartbeat heard on 236.3.0.1:6000 for ", 0), 0u) << view.reason;
@@ -676,6 +753,25 @@ TEST_F(MainFrameFixture, NoDeskLineAndScreenAwakeFollowTheConnection) {
   connection.Disconnect();
   Message(WM_DESK_LINK, Ip("127.0.3.4"), 0);
   EXPECT_FALSE(view.awake);
+}
+
+// The network moved this remote: the application takes the address and the
+// line says so; a failed desk listed anew takes its failure's line away.
+TEST_F(MainFrameFixture, NewOwnAddressAndReturningDeskChangeTheLine) {
+  frame.OnCreate();
+  journal.clear();
+  Message(WM_OWN_ADDRESS, Ip("10.21.0.9"));
+  EXPECT_EQ(journal, std::vector<std::string>{"TakeOwnAddress:10.21.0.9"});
+  EXPECT_EQ(view.reason, "This remote's address is now 10.21.0.9.");
+
+  ConnectFailure refused;
+  refused.desk = Ip("127.0.5.71");
+  refused.port = 7003;
+  refused.kind = ConnectFailure::Kind::Refused;
+  frame.OnConnectFailed(refused);
+  EXPECT_EQ(view.reason, "Desk 127.0.5.71 refuses port 7003.");
+  Hear(TestDesk("127.0.5.71"));  // listed anew
+  EXPECT_EQ(view.reason, "This remote's address is now 10.21.0.9.");
 }
 
 }  // namespace

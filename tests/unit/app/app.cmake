@@ -5,4 +5,6 @@ deskwand_add_test(app_unit_tests LABEL unit
           ${CMAKE_CURRENT_LIST_DIR}/StartUpTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/LostConnectionLogicTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ListCommandTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceTest.cpp
   LIBS deskwand_app deskwand_platform_testing)

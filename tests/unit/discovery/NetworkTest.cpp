@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/Network.h"
+#include "discovery/NetworkFollower.h"
 #include "discovery/NetworkWait.h"
 #include "discovery/OwnAddress.h"
 #include "platform/testing/FakeClock.h"
@@ -170,17 +171,23 @@ TEST_F(NetworkTest, WaitForOwnAddress) {
   EXPECT_EQ(lookup.lookUps, 22);
   EXPECT_EQ(clock.tickCount() - start, 19u * 2000u);
 
-  lookup.resolved.clear();  // no address any more: one look-up, no sleep
-  EXPECT_FALSE(network.WaitForOwnAddress(20));
-  EXPECT_EQ(lookup.lookUps, 23);
-  EXPECT_EQ(clock.tickCount() - start, 19u * 2000u);
-
   lookup.onResolve = [&] {
     if (lookup.lookUps == 25) lookup.resolved = {Ip("192.0.2.1")};  // back at the third
   };
   lookup.resolved = {Ip("192.0.2.2")};
   EXPECT_TRUE(network.WaitForOwnAddress(20));
   EXPECT_EQ(lookup.lookUps, 25);
+
+  // Only loopback while the interface is still gone after a resume: the wait
+  // goes on until the address is back, rather than giving up at once.
+  lookup.onResolve = [&] {
+    if (lookup.lookUps == 30) lookup.resolved = {Ip("192.0.2.1")};
+  };
+  lookup.resolved.clear();
+  const uint32_t before = clock.tickCount();
+  EXPECT_TRUE(network.WaitForOwnAddress(20));
+  EXPECT_EQ(lookup.lookUps, 30);
+  EXPECT_EQ(clock.tickCount() - before, 4u * 2000u);
 }
 
 struct FakeMember : GroupMembership {
@@ -206,6 +213,123 @@ TEST_F(NetworkTest, RejoinGroupsRenewsBothMembershipsWhateverTheWaitGave) {
   EXPECT_THAT(chat.rejoinedWhileFlagged, ElementsAre(true, true));
   EXPECT_FALSE(network.rejoinInProgress);
   EXPECT_EQ(network.ownInfo.ipText, "192.0.2.1");  // the start-up address stays
+}
+
+struct OwnInfoMember : GroupMembership {
+  std::vector<std::string> calls;
+  void RejoinGroup() override { calls.push_back("rejoin"); }
+  void TakeOwnInfo(const DeskInfo& info) override { calls.push_back("take " + info.ipText); }
+};
+
+TEST_F(NetworkTest, ANewOwnAddressMovesEverythingThatCarriesIt) {
+  lookup.resolved = {Ip("192.0.2.1")};
+  ASSERT_TRUE(network.FindOwnAddress(dialog));
+  OwnInfoMember heartbeat, chat;
+  network.setGroupMembers(&heartbeat, &chat);
+
+  network.TakeOwnAddress(Ip("198.51.100.4"));
+  EXPECT_EQ(network.ownInfo, MakeOwnInfo(Ip("198.51.100.4"), "hand"));
+  EXPECT_THAT(heartbeat.calls, ElementsAre("take 198.51.100.4", "rejoin"));
+  EXPECT_THAT(chat.calls, ElementsAre("take 198.51.100.4", "rejoin"));
+
+  network.TakeOwnAddress(Ip("198.51.100.4"));  // the same again: nothing to move
+  EXPECT_EQ(heartbeat.calls.size(), 2u);
+
+  // Without the follower running, the notifier's wait blocks as before.
+  network.ResumeNetwork(2);
+  EXPECT_EQ(clock.tickCount(), 2000u);
+  EXPECT_EQ(heartbeat.calls.back(), "rejoin");
+}
+
+// The follower, looked through step by step without its thread.
+class FollowerTest : public ::testing::Test {
+ protected:
+  FakeLookup lookup;
+  using Step = NetworkFollower::Step;
+  static constexpr Step kNothing{};
+  static constexpr Step kRenew{true, std::nullopt};
+  static Step Take(const char* address) { return {false, Ip(address)}; }
+
+  FollowerTest() { Network(true, "10.21.0.1"); }
+  // The remote's interface: up or down, with an address, beside loopback.
+  void Network(bool up, const char* address) {
+    lookup.list = {Iface("127.0.0.1", true, true, false)};
+    if (address != nullptr) lookup.list.push_back(Iface(address, up, false, true));
+  }
+};
+
+TEST_F(FollowerTest, RenewsWhenTheOwnInterfaceComesBack) {
+  NetworkFollower follower(lookup, Ip("10.21.0.1"), false);
+  EXPECT_EQ(follower.Look(0, true), kNothing);
+  Network(false, nullptr);  // deleted
+  EXPECT_EQ(follower.Look(100, true), kNothing);
+  Network(false, "10.21.0.1");  // re-created, not up yet
+  EXPECT_EQ(follower.Look(200, true), kNothing);
+  Network(true, "10.21.0.1");
+  EXPECT_EQ(follower.Look(300, true), kRenew);
+  EXPECT_EQ(follower.Look(400, true), kNothing);  // other interfaces' news
+  Network(false, "10.21.0.1");                    // down and up again
+  EXPECT_EQ(follower.Look(500, true), kNothing);
+  Network(true, "10.21.0.1");
+  EXPECT_EQ(follower.Look(600, true), kRenew);
+  // Deleted and made again between two looks: the kernel's report of the
+  // address tells what the interfaces no longer show.
+  follower.AddressAdded(Ip("10.21.0.99"));
+  EXPECT_EQ(follower.Look(700, true), kNothing);
+  follower.AddressAdded(Ip("10.21.0.1"));
+  EXPECT_EQ(follower.Look(800, true), kRenew);
+}
+
+TEST_F(FollowerTest, TakesAnotherAddressUnlessTheAddressWasGiven) {
+  NetworkFollower moving(lookup, Ip("10.21.0.1"), false);
+  NetworkFollower pinned(lookup, Ip("10.21.0.1"), true);
+  Network(true, "10.21.0.7");  // DHCP gave another address
+  EXPECT_EQ(moving.Look(0, true), Take("10.21.0.7"));
+  EXPECT_EQ(moving.ownAddress(), Ip("10.21.0.7"));
+  EXPECT_EQ(moving.Look(100, true), kNothing);
+  EXPECT_EQ(pinned.Look(0, true), kNothing);
+  EXPECT_EQ(pinned.ownAddress(), Ip("10.21.0.1"));
+  Network(true, "10.21.0.1");  // the given address is back
+  EXPECT_EQ(pinned.Look(200, true), kRenew);
+  // The host name's address counts only while an interface carries it.
+  lookup.resolved = {Ip("10.99.0.1")};
+  Network(true, "10.21.0.8");
+  EXPECT_EQ(moving.Look(300, true), Take("10.21.0.8"));
+}
+
+TEST_F(FollowerTest, NotifierWaitRenewsOnceTheAddressIsThereOrAfterTheLastAttempt) {
+  NetworkFollower follower(lookup, Ip("10.21.0.1"), false);
+  Network(false, nullptr);
+  EXPECT_EQ(follower.Look(0, true), kNothing);
+  follower.RequestRejoinAt(20, 1000);
+  EXPECT_EQ(follower.Look(1000, false), kNothing);  // attempt 1
+  EXPECT_EQ(follower.Look(2999, false), kNothing);  // not due
+  EXPECT_EQ(follower.Look(3000, false), kNothing);  // attempt 2
+  Network(true, "10.21.0.1");
+  EXPECT_EQ(follower.Look(5000, false), kRenew);  // attempt 3 finds it
+  EXPECT_EQ(follower.Look(7000, false), kNothing);
+
+  Network(false, nullptr);
+  EXPECT_EQ(follower.Look(8000, true), kNothing);
+  follower.RequestRejoinAt(20, 10000);
+  std::vector<uint64_t> renewedAt;
+  for (uint64_t t = 10000; t <= 60000; t += 500)
+    if (follower.Look(t, false).renew) renewedAt.push_back(t);
+  // 19 pauses of 2 s, then renewed on the old address all the same.
+  EXPECT_THAT(renewedAt, ElementsAre(10000u + 19u * 2000u));
+}
+
+TEST_F(FollowerTest, RenewsAtItsIntervalWhileTheAddressIsThere) {
+  NetworkFollower follower(lookup, Ip("10.21.0.1"), false);
+  constexpr uint64_t kGone = 2 * kRejoinIntervalMs - 5000, kBack = 2 * kRejoinIntervalMs + 5000;
+  std::vector<uint64_t> renewedAt;
+  for (uint64_t t = 0; t <= 3 * kRejoinIntervalMs + 5000; t += 1000) {
+    if (t == kGone) Network(false, nullptr);
+    if (t == kBack) Network(true, "10.21.0.1");
+    if (follower.Look(t, t == kGone || t == kBack).renew) renewedAt.push_back(t);
+  }
+  // Not while the address is gone; the return renews and starts the interval anew.
+  EXPECT_THAT(renewedAt, ElementsAre(kRejoinIntervalMs, kBack, kBack + kRejoinIntervalMs));
 }
 
 TEST(NetworkWait, CountsDownAndGivesUpAfterTheThirtiethTick) {
