@@ -14,7 +14,8 @@ declare -A rank=(
   [discovery]=3 [presentation]=3
   [chat]=4
   [settings]=5
-  [app]=6
+  [server]=6
+  [app]=7
 )
 
 breaches=0

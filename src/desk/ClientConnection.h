@@ -36,6 +36,7 @@
 #include "desk/DeskScreen.h"
 #include "desk/ScreenPresenter.h"
 #include "desk/ScreenSignal.h"
+#include "desk/ScreenTap.h"
 #include "platform/BusyWait.h"
 #include "platform/Clock.h"
 #include "platform/MessageTarget.h"
@@ -83,6 +84,13 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
 
   // Not owned; nullptr restores the built-in ScreenSignal. Set before Connect.
   void setPresenter(ScreenPresenter* presenter);
+  // Not owned; nullptr for none. Any time, UI thread: once it returns, no
+  // call of the old tap is under way or will start (the receive loop calls
+  // the tap under tapLock_, which this waits for only as long as one call).
+  void setScreenTap(ScreenTap* tap) {
+    std::lock_guard lock(tapLock_);
+    tap_ = tap;
+  }
   void setHooks(ConnectHooks hooks);
   // Not owned; nullptr restores the built-in sleeping wait (no windows).
   void setBusyWait(BusyWait* wait);
@@ -200,6 +208,9 @@ class ClientConnection final : public DeskLink, public DeskConnectionControl {
   ConnectHooks hooks_;
   ScreenSignal signal_;
   std::atomic<ScreenPresenter*> presenter_;
+  // Taken alone, around a tap's call and its change; the tap returns at once.
+  std::mutex tapLock_;
+  ScreenTap* tap_ = nullptr;
   SleepingBusyWait sleepingWait_;
   BusyWait* busy_ = &sleepingWait_;
 

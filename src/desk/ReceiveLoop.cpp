@@ -45,7 +45,11 @@ class ClientConnection::Reactions final : public CommandHandler {
     if (sound == 2) c_.sounds_.play(Sound::DefaultBeep);
   }
   void Keyboard(uint8_t show) override { PostLatest(WM_INPUT_PANEL, show); }
-  void ScreenUpdate(std::span<const uint8_t> codeBytes) override { c_.screen_.Apply(codeBytes); }
+  void ScreenUpdate(std::span<const uint8_t> codeBytes) override {
+    c_.screen_.Apply(codeBytes);
+    std::lock_guard lock(c_.tapLock_);
+    if (c_.tap_) c_.tap_->ScreenCodes(loop_.serial, codeBytes);
+  }
   void DrawScreen() override { c_.presenter_.load()->DrawScreen(loop_.serial); }
   void ScreenFault(std::exception_ptr fault) override {
     c_.Fault("Terminating program: ClientConnection:\nReadScreen()", FaultCode(fault));

@@ -193,6 +193,7 @@ bool CHandheldApp::CreateMainWindow() {
                      *keys_,
                      heardMailbox_,
                      &heartbeatCounters_};
+  deps.ownAddress = [this] { return network_.ownInfo.ipAddress; };
   auto* frame = new CMainFrame(std::move(deps));
   frame_ = frame;
   if (!frame->Create()) {

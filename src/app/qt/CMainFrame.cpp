@@ -12,6 +12,7 @@
 #include "app/ChatWindowCorePorts.h"
 #include "app/MainFrameLogic.h"
 #include "app/SettingsCorePorts.h"
+#include "app/qt/BrowserShare.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/DeskScreenView.h"
 #include "app/qt/KeyboardPanel.h"
@@ -155,6 +156,14 @@ bool CMainFrame::Create() {
   addressAction_->setShortcutContext(Qt::WindowShortcut);
   connect(addressAction_, &QAction::triggered, this, [this] { logic_->ConnectToTypedAddress(); });
   addAction(addressAction_);
+  // The desk shared with browsers on the show network (address, QR code, PIN).
+  auto* share = new QAction(QStringLiteral("Share with browsers..."), this);
+  share->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(share, &QAction::triggered, this, [this] {
+    RunBrowserShareDialog(this, browserShare_, deps_.connection, deps_.settings,
+                          deps_.ownAddress ? deps_.ownAddress() : 0);
+  });
+  addAction(share);
   view_->setClientSize(kFaceWidth, kClientHeight);
 
   logic_ = std::make_unique<MainFrameLogic>(MainFrameLogicDeps{

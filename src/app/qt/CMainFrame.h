@@ -57,6 +57,7 @@ class Sounds;
 class ViewGeometry;
 struct ChatDraft;
 struct DeviceFacts;
+class BrowserShare;
 struct LearningState;
 
 // What the main window works with, built once by the application object;
@@ -90,6 +91,8 @@ struct MainFrameDeps {
   HeardMailbox& heardMailbox;
   // What the heartbeat threads have sent and heard; nullptr: not counted.
   const HeartbeatCounters* heartbeatCounters = nullptr;
+  // The own address (network order), on which the desk is shared with browsers.
+  std::function<uint32_t()> ownAddress = {};
 };
 
 class CMainFrame final : public QWidget, public MainFrameView {
@@ -188,6 +191,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   QPointer<QWidget> keyboard_;  // a KeyboardPanel
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
+  // While the desk is shared with browsers (Ctrl+B).
+  std::unique_ptr<BrowserShare> browserShare_;
 };
 
 }  // namespace deskwand
