@@ -6,12 +6,14 @@
 
 #include "deskwand/Version.h"
 #include "platform/Text.h"
+#include "server/AccessSecrets.h"
 
 namespace deskwand {
 namespace {
 
-// Which runs an option belongs to: --list takes only its own and the shared ones.
-enum class Kind { Info, Window, List, Shared };
+// Which runs an option belongs to: --list and --serve take only their own and
+// the shared ones (--serve also --connect).
+enum class Kind { Info, Window, List, Serve, Shared };
 
 struct Option {
   const char* name;
@@ -101,6 +103,44 @@ const std::array kOptions = {
              l.list.json = true;
              return std::string();
            }},
+    Option{"--serve", nullptr, nullptr, Kind::Serve,
+           "Share a desk with browsers, without a window: the desk of --connect, or the first "
+           "one heard named --desk. Prints the address to open and the PIN.",
+           [](CommandLine& l, const std::string&) {
+             if (l.action == Action::Run) l.action = Action::Serve;
+             return std::string();
+           }},
+    Option{"--port", nullptr, "N", Kind::Serve,
+           "With --serve: the web server's port (default 8080).",
+           [](CommandLine& l, const std::string& v) {
+             const bool digits =
+                 !v.empty() && v.size() <= 5 &&
+                 std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+             if (!digits || std::stoi(v) > 65535)
+               return "--port is a number from 0 to 65535, not '" + v + "'";
+             l.serve.port = static_cast<uint16_t>(std::stoi(v));
+             return std::string();
+           }},
+    Option{"--desk", nullptr, "NAME", Kind::Serve,
+           "With --serve: connect to the first desk heard with this name.",
+           [](CommandLine& l, const std::string& v) {
+             if (v.empty()) return std::string("--desk needs a desk's name");
+             l.serve.deskName = v;
+             return std::string();
+           }},
+    Option{"--pin", nullptr, "PIN", Kind::Serve,
+           "With --serve: the 6-digit PIN that lets a browser operate (default: a new one).",
+           [](CommandLine& l, const std::string& v) {
+             if (!IsPin(v)) return std::string("--pin is 6 digits");
+             l.serve.pin = v;
+             return std::string();
+           }},
+    Option{"--listen-all", nullptr, nullptr, Kind::Serve,
+           "With --serve: listen on every address, not only the own one.",
+           [](CommandLine& l, const std::string&) {
+             l.serve.listenAll = true;
+             return std::string();
+           }},
 };
 
 const Option* Find(const std::string& name) {
@@ -116,6 +156,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   std::string mistake;
   const Option* firstWindowOption = nullptr;
   const Option* firstListOption = nullptr;
+  const Option* firstServeOption = nullptr;
+  const Option* firstWindowOnlyOption = nullptr;  // a window option --serve does not take
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -145,17 +187,31 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (option->kind == Kind::Window && !firstWindowOption) firstWindowOption = option;
     if (option->kind == Kind::List && !firstListOption) firstListOption = option;
+    if (option->kind == Kind::Serve && !firstServeOption) firstServeOption = option;
+    if (option->kind == Kind::Window && std::string_view(option->name) != "--connect" &&
+        !firstWindowOnlyOption)
+      firstWindowOnlyOption = option;
   }
   if (line.action == Action::Help || line.action == Action::Version) return line;
   if (mistake.empty() && line.action == Action::List && firstWindowOption)
     mistake = std::string("--list does not go with ") + firstWindowOption->name;
+  if (mistake.empty() && line.action == Action::List && firstServeOption)
+    mistake = std::string("--list does not go with ") + firstServeOption->name;
+  if (mistake.empty() && line.action == Action::Serve && firstWindowOnlyOption)
+    mistake = std::string("--serve does not go with ") + firstWindowOnlyOption->name;
+  if (mistake.empty() && line.action == Action::Serve && firstListOption)
+    mistake = std::string("--serve does not go with ") + firstListOption->name;
   if (mistake.empty() && line.action == Action::Run && firstListOption)
     mistake = std::string(firstListOption->name) + " goes only with --list";
+  if (mistake.empty() && line.action == Action::Run && firstServeOption)
+    mistake = std::string(firstServeOption->name) + " goes only with --serve";
   if (!mistake.empty()) {
     line.action = Action::Mistake;
     line.mistake = mistake;
   }
   line.list.address = line.address;
+  line.serve.address = line.address;
+  line.serve.connectTo = line.connectTo;
   return line;
 }
 
@@ -163,6 +219,7 @@ std::string HelpText() {
   std::string text =
       "Usage: deskwand [options]\n"
       "       deskwand --list [--seconds N] [--json] [--address ADDRESS]\n"
+      "       deskwand --serve [--connect ADDRESS | --desk NAME] [--port N]\n"
       "Deskwand: the remote for lighting control desks.\n\nOptions:\n";
   constexpr size_t kHelpColumn = 26;
   constexpr size_t kLineWidth = 79;

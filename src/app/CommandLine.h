@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/ListCommand.h"
+#include "app/ServeOptions.h"
 
 namespace deskwand {
 
@@ -24,6 +25,7 @@ struct CommandLine {
     Help,     // print HelpText(), exit 0
     Version,  // print VersionLine(), exit 0
     List,     // the pre-show check with `list`
+    Serve,    // the browser remote without a window, with `serve`
     Mistake,  // print `mistake` on one line, exit kUsageExit
   };
   Action action = Action::Run;
@@ -36,6 +38,7 @@ struct CommandLine {
   std::optional<uint32_t> connectTo;  // --connect, network order
   bool newInstance = false;           // --new-instance
   ListOptions list;                   // --list, --seconds, --json
+  ServeOptions serve;                 // --serve, --port, --desk, --pin, --listen-all
 
   static constexpr int kAutoScale = 0;
 };

@@ -158,7 +158,8 @@ bool CMainFrame::Create() {
   addAction(addressAction_);
   // The desk shared with browsers on the show network (address, QR code, PIN).
   auto* share = new QAction(QStringLiteral("Share with browsers..."), this);
-  share->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  share->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  share->setShortcutContext(Qt::WindowShortcut);
   connect(share, &QAction::triggered, this, [this] {
     RunBrowserShareDialog(this, browserShare_, deps_.connection, deps_.settings,
                           deps_.ownAddress ? deps_.ownAddress() : 0);

@@ -191,7 +191,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   QPointer<QWidget> keyboard_;  // a KeyboardPanel
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
-  // While the desk is shared with browsers (Ctrl+B).
+  // While the desk is shared with browsers (Ctrl+E).
   std::unique_ptr<BrowserShare> browserShare_;
 };
 

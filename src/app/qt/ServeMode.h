@@ -6,22 +6,9 @@
 //
 // Threads: the main thread runs Qt's event loop (QCoreApplication); it is the
 // UI thread of the connection and the web server's thread.
-#include <cstdint>
-#include <optional>
-#include <string>
+#include "app/ServeOptions.h"
 
 namespace deskwand {
-
-inline constexpr uint16_t kDefaultServePort = 8080;
-
-struct ServeOptions {
-  std::optional<uint32_t> address;    // --address, network order
-  std::optional<uint32_t> connectTo;  // --connect
-  std::string deskName;               // --desk
-  uint16_t port = kDefaultServePort;  // --port (0: any free port)
-  std::string pin;                    // --pin; empty: a new one
-  bool listenAll = false;             // --listen-all
-};
 
 // Runs until SIGINT, SIGTERM or SIGHUP. Needs a QCoreApplication. Returns the
 // exit status.

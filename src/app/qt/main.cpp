@@ -1,8 +1,6 @@
 // deskwand: the remote for lighting control desks.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QScreen>
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +11,6 @@
 #include "app/qt/ServeMode.h"
 #include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
-#include "platform/Text.h"
-#include "server/AccessSecrets.h"
 
 namespace {
 
@@ -33,50 +29,6 @@ int AutoScale(bool fullscreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The browser remote without a window: no display, so no QApplication.
-  if (const std::vector<std::string> args(argv + 1, argv + argc);
-      std::find(args.begin(), args.end(), "--serve") != args.end()) {
-    QCoreApplication core(argc, argv);
-    QCommandLineParser serve;
-    serve.addHelpOption();
-    const QCommandLineOption serveOption(QStringLiteral("serve")),
-        port(QStringLiteral("port"), QStringLiteral("Port of the web server (default 8080)."),
-             QStringLiteral("N")),
-        desk(QStringLiteral("desk"), QStringLiteral("Connect to the first desk of this name."),
-             QStringLiteral("NAME")),
-        pin(QStringLiteral("pin"), QStringLiteral("The 6-digit PIN to operate."),
-            QStringLiteral("PIN")),
-        listenAll(QStringLiteral("listen-all"), QStringLiteral("Listen on every address.")),
-        at(QStringLiteral("address"), QStringLiteral("Own IPv4 address."),
-           QStringLiteral("ADDRESS")),
-        to(QStringLiteral("connect"), QStringLiteral("The desk's address."),
-           QStringLiteral("ADDRESS"));
-    serve.addOptions({serveOption, port, desk, pin, listenAll, at, to});
-    serve.process(core);
-    deskwand::ServeOptions o;
-    bool portOk = true;
-    if (serve.isSet(port)) o.port = static_cast<uint16_t>(serve.value(port).toUInt(&portOk));
-    if (!portOk || serve.value(port).toUInt() > 65535) {
-      std::fprintf(stderr, "deskwand: --port is a number from 0 to 65535\n");
-      return 2;
-    }
-    if (serve.isSet(at) && !(o.address = deskwand::ParseIpv4(serve.value(at).toStdString()))) {
-      std::fprintf(stderr, "deskwand: --address needs an IPv4 address\n");
-      return 2;
-    }
-    if (serve.isSet(to) && !(o.connectTo = deskwand::ParseIpv4(serve.value(to).toStdString()))) {
-      std::fprintf(stderr, "deskwand: --connect needs an IPv4 address\n");
-      return 2;
-    }
-    o.deskName = serve.value(desk).toStdString();
-    o.pin = serve.value(pin).toStdString();
-    if (serve.isSet(pin) && !deskwand::IsPin(o.pin)) {
-      std::fprintf(stderr, "deskwand: --pin is 6 digits\n");
-      return 2;
-    }
-    o.listenAll = serve.isSet(listenAll);
-    return deskwand::RunServe(o);
-  }
   // Read before Qt starts, so that help, version, the pre-show check and every
   // mistake answer without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -94,6 +46,11 @@ int main(int argc, char** argv) {
     case deskwand::CommandLine::Action::List: {
       deskwand::SystemHostLookup lookup;
       return deskwand::RunDeskList(line.list, lookup, stdout, stderr);
+    }
+    case deskwand::CommandLine::Action::Serve: {
+      // The browser remote without a window: no display, so no QApplication.
+      QCoreApplication core(argc, argv);
+      return deskwand::RunServe(line.serve);
     }
     case deskwand::CommandLine::Action::Run:
       break;

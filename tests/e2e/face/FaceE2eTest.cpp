@@ -152,11 +152,14 @@ TEST_F(FaceE2e, F11AndMaximizeToggleFullScreen) {
         return Tool({"xdotool", "getactivewindow"}).find("not support") == std::string::npos;
       }));
     }
+    // The last round's window goes first, or this start would hand over to it.
+    deskwand_.Stop();
     deskwand_ = Deskwand({}, "deskwand.out");
     ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
     // A window manager maps it a moment after it appears.
     std::vector<std::string> ids;
-    ASSERT_TRUE(WaitFor([&] { return (ids = Windows("^Deskwand$")).size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return (ids = Windows("^Deskwand$")).size() == 1; }))
+        << ids.size() << " windows named Deskwand";
     const std::string id = ids[0];
     Tool({"xdotool", "windowfocus", id});
     Tool({"xdotool", "key", "F11"});

@@ -113,10 +113,11 @@ TEST_F(WindowedTouchE2e, FocusComesBackToTheFaceAfterEachDialogAndBox) {
   // The version box (captioned as the main window is), closed with Return
   // though the pointer is elsewhere.
   toolbar(6);
-  ASSERT_TRUE(WaitFor([&] { return VisibleCount("Deskwand") == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return VisibleCount("Deskwand( - .*)?") == 2; }));
   Tool({"xdotool", "mousemove", "790", "690"});
   Tool({"xdotool", "key", "Return"});
-  ASSERT_TRUE(WaitFor([&] { return VisibleCount("Deskwand") == 1; })) << "Return went nowhere";
+  ASSERT_TRUE(WaitFor([&] { return VisibleCount("Deskwand( - .*)?") == 1; }))
+      << "Return went nowhere";
   EXPECT_TRUE(TypedLetterReachesTheDesk("e", 'e')) << "after the version box:\n" << Log();
   // The chat window, closed with its ok.
   toolbar(4);

@@ -42,6 +42,23 @@ TEST(CommandLine, ListTakesItsOwnOptionsAndTheAddress) {
   EXPECT_EQ(line.list, (ListOptions{5, true, Ip("127.0.23.2")}));
 }
 
+TEST(CommandLine, ServeTakesItsOwnOptionsTheAddressAndTheDesk) {
+  const auto line = ParseCommandLine(Args{"--serve", "--connect", "127.0.23.9", "--port=0", "--pin",
+                                          "012345", "--listen-all", "--address", "127.0.23.2"});
+  ASSERT_EQ(line.action, Action::Serve) << line.mistake;
+  EXPECT_EQ(line.serve.connectTo, Ip("127.0.23.9"));
+  EXPECT_EQ(line.serve.address, Ip("127.0.23.2"));
+  EXPECT_EQ(line.serve.port, 0);
+  EXPECT_EQ(line.serve.pin, "012345");
+  EXPECT_TRUE(line.serve.listenAll);
+
+  const auto named = ParseCommandLine(Args{"--desk", "Main Stage", "--serve"});
+  ASSERT_EQ(named.action, Action::Serve) << named.mistake;
+  EXPECT_EQ(named.serve.deskName, "Main Stage");
+  EXPECT_EQ(named.serve.port, kDefaultServePort);
+  EXPECT_TRUE(named.serve.pin.empty());
+}
+
 TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
   struct Case {
     Args args;
@@ -59,7 +76,8 @@ TEST(CommandLine, HelpAndVersionAnswerWhateverElseIsGiven) {
   const std::string help = HelpText();
   for (const char* option :
        {"--help", "--version", "--address ADDRESS", "--settings PATH", "--scale 1|2|auto",
-        "--fullscreen", "--connect ADDRESS", "--new-instance", "--list", "--seconds N", "--json"})
+        "--fullscreen", "--connect ADDRESS", "--new-instance", "--list", "--seconds N", "--json",
+        "--serve", "--port N", "--desk NAME", "--pin PIN", "--listen-all"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
@@ -88,6 +106,15 @@ TEST(CommandLine, EachMistakeIsOneLineNamingTheOption) {
       {{"--list", "--seconds=3601"}, "--seconds needs a whole number"},
       {{"--list", "--scale", "2"}, "--list does not go with --scale"},
       {{"--connect", "127.0.23.9", "--list"}, "--list does not go with --connect"},
+      {{"--port", "8080"}, "--port goes only with --serve"},
+      {{"--serve", "--port", "65536"}, "--port is a number from 0 to 65535"},
+      {{"--serve", "--port", "-1"}, "--port is a number from 0 to 65535"},
+      {{"--serve", "--pin", "12345"}, "--pin is 6 digits"},
+      {{"--serve", "--pin", "12345a"}, "--pin is 6 digits"},
+      {{"--serve", "--desk="}, "--desk needs a desk's name"},
+      {{"--serve", "--scale", "2"}, "--serve does not go with --scale"},
+      {{"--serve", "--list"}, "--serve does not go with --list"},
+      {{"--list", "--serve"}, "--list does not go with --serve"},
       // The first mistake is the one told.
       {{"--scale", "9", "--bogus"}, "--scale is 1, 2 or auto"},
   };
