@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desk/DeskLink.h"
@@ -80,6 +81,8 @@ class WebRemoteServer final : public QAbstractHttpServer {
 
  private:
   struct Browser {
+    Browser(uint64_t id, std::unique_ptr<QWebSocket> socket, BrowserFeed feed, BrowserInput input)
+        : id(id), socket(std::move(socket)), feed(std::move(feed)), input(std::move(input)) {}
     uint64_t id = 0;
     std::unique_ptr<QWebSocket> socket;
     QString address;
