@@ -93,8 +93,11 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::AddSoftButtons(bool fillsScreen) {
-  if (auto* face = FaceLayout::Of(this); face && !softButtons_)
+  if (auto* face = FaceLayout::Of(this); face && !softButtons_) {
     softButtons_ = new SoftButtonPad(this, *face, fillsScreen);
+    // Where a tablet without a keyboard finds the share command.
+    if (shareAction_) softButtons_->addMenuCommand(shareAction_);
+  }
 }
 
 KeyboardPanel* CMainFrame::keyboardPanel() const {
@@ -157,7 +160,7 @@ bool CMainFrame::Create() {
   connect(addressAction_, &QAction::triggered, this, [this] { logic_->ConnectToTypedAddress(); });
   addAction(addressAction_);
   // The desk shared with browsers on the show network (address, QR code, PIN).
-  auto* share = new QAction(QStringLiteral("Share with browsers..."), this);
+  auto* share = shareAction_ = new QAction(QStringLiteral("Share with browsers..."), this);
   share->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   share->setShortcutContext(Qt::WindowShortcut);
   connect(share, &QAction::triggered, this, [this] {

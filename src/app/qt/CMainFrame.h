@@ -178,6 +178,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   QLabel* label_ = nullptr;
   QLabel* reasonLabel_ = nullptr;
   QAction* addressAction_ = nullptr;  // Ctrl+L while the desks list is shown
+  QAction* shareAction_ = nullptr;    // Ctrl+E, and in the menu bar's pop-up menu
   CDesksList* list_ = nullptr;
   DeskScreenView* screen_ = nullptr;
   CLostConnectionDlg* lostDialog_ = nullptr;  // while it runs

@@ -226,6 +226,7 @@ bool SoftButtonPad::eventFilter(QObject* watched, QEvent* event) {
   font.setPixelSize(11 * face_.scale());
   menu.setFont(font);
   menu.addAction(command_);
+  menu.addActions(menuCommands_);
   menu.exec(at);
   return true;
 }

@@ -14,6 +14,7 @@
 // which a press and hold opens on a touch screen).
 //
 // Threads: UI thread only.
+#include <QList>
 #include <QWidget>
 
 class QAction;
@@ -33,6 +34,8 @@ class SoftButtonPad final : public QWidget {
   void setStripShown(bool shown);
   bool stripShown() const { return stripShown_; }
   QAction* command() const { return command_; }
+  // A further command of the menu bar's pop-up menu, after the strip's own.
+  void addMenuCommand(QAction* command) { menuCommands_.append(command); }
   // The button that stands for a key (Qt::Key_F9, Qt::Key_Left, Qt::Key_Enter, ...).
   QWidget* button(int qtKey) const;
 
@@ -52,6 +55,7 @@ class SoftButtonPad final : public QWidget {
   bool column_ = false;  // laid out as a column (beside the face) or a row (below it)
   QGridLayout* grid_;
   QAction* command_;
+  QList<QAction*> menuCommands_;
 };
 
 }  // namespace deskwand
