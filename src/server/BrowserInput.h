@@ -44,6 +44,9 @@ class BrowserInput {
 
   // All borrowed; `settings` give the hold times and shortcut mode.
   BrowserInput(DeskLink& desk, const Settings& settings, const std::atomic<uint32_t>& loggedIn);
+  // Its forwarder holds references to its own members: never copied or moved.
+  BrowserInput(const BrowserInput&) = delete;
+  BrowserInput& operator=(const BrowserInput&) = delete;
 
   // One event at `nowMs` (the server's steady clock). `mayOperate`: the
   // browser gave the PIN.

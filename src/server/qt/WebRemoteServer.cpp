@@ -184,8 +184,8 @@ void WebRemoteServer::Accept() {
       continue;
     }
     const uint64_t id = nextId_++;
-    auto browser = std::make_unique<Browser>(id, std::move(socket), BrowserFeed(NowMs()),
-                                             BrowserInput(desk_, settings_, loggedIn_));
+    auto browser =
+        std::make_unique<Browser>(id, std::move(socket), NowMs(), desk_, settings_, loggedIn_);
     QWebSocket* s = browser->socket.get();
     browser->address = s->peerAddress().toString();
     connect(s, &QWebSocket::textMessageReceived, this,

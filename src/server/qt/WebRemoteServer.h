@@ -81,8 +81,10 @@ class WebRemoteServer final : public QAbstractHttpServer {
 
  private:
   struct Browser {
-    Browser(uint64_t id, std::unique_ptr<QWebSocket> socket, BrowserFeed feed, BrowserInput input)
-        : id(id), socket(std::move(socket)), feed(std::move(feed)), input(std::move(input)) {}
+    // The input is built in place: its forwarder holds references into it.
+    Browser(uint64_t id, std::unique_ptr<QWebSocket> socket, int64_t nowMs, DeskLink& desk,
+            const Settings& settings, const std::atomic<uint32_t>& loggedIn)
+        : id(id), socket(std::move(socket)), feed(nowMs), input(desk, settings, loggedIn) {}
     uint64_t id = 0;
     std::unique_ptr<QWebSocket> socket;
     QString address;
