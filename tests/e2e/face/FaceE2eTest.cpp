@@ -148,13 +148,16 @@ TEST_F(FaceE2e, F11AndMaximizeToggleFullScreen) {
     if (withManager) {
       if (deskwand::e2e::Which("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
       manager = Child({"openbox"}, env_, false, dir_ + "/openbox.out");
+      // Up once it has claimed the screen: a window mapped before that may
+      // never be managed (and stays unmapped).
       ASSERT_TRUE(WaitFor([&] {
-        return Tool({"xdotool", "getactivewindow"}).find("not support") == std::string::npos;
-      }));
+        return Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+               std::string::npos;
+      })) << "openbox did not start";
     }
     // The last round's window goes first, or this start would hand over to it.
     deskwand_.Stop();
-    deskwand_ = Deskwand({}, "deskwand.out");
+    deskwand_ = Deskwand({}, withManager ? "openbox-deskwand.out" : "deskwand.out");
     ASSERT_TRUE(WaitFor([&] { return FindWindow(); })) << "no Deskwand window";
     // A window manager maps it a moment after it appears.
     std::vector<std::string> ids;
