@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 
 if(DESKWAND_GUI)
   install(TARGETS deskwand RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # deskwand looks for its share module in ../lib/deskwand from its own folder:
+  # the same place whatever the system's library folder.
+  install(TARGETS deskwand-share LIBRARY DESTINATION lib/deskwand)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/deskwand.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.deskwand.Deskwand.metainfo.xml
@@ -45,7 +48,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${changelog}
 add_custom_target(deskwand_package_contents)
 add_dependencies(deskwand_package_contents deskwand-desk deskwand-wakeup deskwand_man_pages)
 if(DESKWAND_GUI)
-  add_dependencies(deskwand_package_contents deskwand)
+  add_dependencies(deskwand_package_contents deskwand deskwand-share)
 endif()
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 

@@ -11,7 +11,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' \
   "$build/CPackConfig.cmake" | head -n 1)
 
 expected=(
-  bin/deskwand bin/deskwand-desk bin/deskwand-wakeup
+  bin/deskwand bin/deskwand-desk bin/deskwand-wakeup lib/deskwand/deskwand-share.so
   lib/systemd/system-sleep/deskwand-wakeup
   share/applications/deskwand.desktop
   share/metainfo/org.deskwand.Deskwand.metainfo.xml
@@ -36,6 +36,10 @@ check_tree() {
     [ "$said" = "$program $version" ] ||
       { echo "$label: $program --version said '$said'"; failures=$((failures + 1)); }
   done
+  # --serve without a desk is refused by the share module: it was found and loaded.
+  said=$(timeout 10 "$root/bin/deskwand" --serve 2>&1) || true
+  [[ "$said" == *"--serve needs --connect"* ]] ||
+    { echo "$label: deskwand --serve said '$said'"; failures=$((failures + 1)); }
 }
 
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null

@@ -72,18 +72,20 @@ void BrowserShare::UpdateDeskState() {
   }
 }
 
-void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserShare>& share,
+void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserSharing>& share,
                            ClientConnection& connection, const Settings& settings,
                            uint32_t ownAddress) {
   if (!share) {
-    share = std::make_unique<BrowserShare>(connection, settings, ownAddress);
-    if (!share->Start()) {
-      share.reset();
+    auto started = std::make_unique<BrowserShare>(connection, settings, ownAddress);
+    if (!started->Start()) {
       QMessageBox::warning(parent, QStringLiteral("Deskwand"),
                            QStringLiteral("The desk cannot be shared: no port is free."));
       return;
     }
+    share = std::move(started);
   }
+  // Only this module makes them.
+  auto* current = static_cast<BrowserShare*>(share.get());
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Share with browsers"));
   auto* layout = new QVBoxLayout(&dialog);
@@ -92,17 +94,17 @@ void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserShare>& share
                                 "network:"));
   intro->setWordWrap(true);
   layout->addWidget(intro);
-  auto* address = new QLabel(share->address());
+  auto* address = new QLabel(current->address());
   address->setObjectName(QStringLiteral("shareAddress"));
   address->setTextInteractionFlags(Qt::TextSelectableByMouse);
   address->setWordWrap(true);
   layout->addWidget(address);
   auto* qr = new QLabel;
-  qr->setPixmap(QPixmap::fromImage(QrCodeImage(share->address(), 3)));
+  qr->setPixmap(QPixmap::fromImage(QrCodeImage(current->address(), 3)));
   qr->setAlignment(Qt::AlignCenter);
   layout->addWidget(qr);
   auto* pin = new QLabel(
-      QStringLiteral("PIN to operate: %1").arg(QString::fromStdString(share->server().pin())));
+      QStringLiteral("PIN to operate: %1").arg(QString::fromStdString(current->server().pin())));
   pin->setObjectName(QStringLiteral("sharePin"));
   layout->addWidget(pin);
   auto* list = new QListWidget;
@@ -115,7 +117,7 @@ void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserShare>& share
   buttons->addButton(QDialogButtonBox::Close);
   layout->addWidget(buttons);
 
-  WebRemoteServer& server = share->server();
+  WebRemoteServer& server = current->server();
   auto fill = [&] {
     list->clear();
     for (const auto& b : server.browsers()) {

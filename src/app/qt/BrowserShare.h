@@ -5,12 +5,16 @@
 // with browsers..." command; sharing goes on when the dialog closes, until
 // "Stop sharing" or the end of the run.
 //
+// Part of the share module (ShareModule.h): the program reaches it only
+// through the module's entry.
+//
 // Threads: UI thread.
 #include <QDialog>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
 
+#include "app/qt/ShareModule.h"
 #include "desk/ClientConnection.h"
 #include "server/qt/WebRemoteServer.h"
 #include "store/Settings.h"
@@ -20,7 +24,7 @@ class QListWidget;
 
 namespace deskwand {
 
-class BrowserShare final : public QObject {
+class BrowserShare final : public QObject, public BrowserSharing {
  public:
   // All borrowed; `ownAddress` in network order.
   BrowserShare(ClientConnection& connection, const Settings& settings, uint32_t ownAddress);
@@ -46,7 +50,7 @@ class BrowserShare final : public QObject {
 
 // The dialog: starts sharing when `share` is empty, and ends it (resets
 // `share`) when the user asks.
-void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserShare>& share,
+void RunBrowserShareDialog(QWidget* parent, std::unique_ptr<BrowserSharing>& share,
                            ClientConnection& connection, const Settings& settings,
                            uint32_t ownAddress);
 

@@ -12,10 +12,10 @@
 #include "app/ChatWindowCorePorts.h"
 #include "app/MainFrameLogic.h"
 #include "app/SettingsCorePorts.h"
-#include "app/qt/BrowserShare.h"
 #include "app/qt/CLostConnectionDlg.h"
 #include "app/qt/DeskScreenView.h"
 #include "app/qt/KeyboardPanel.h"
+#include "app/qt/ShareModule.h"
 #include "app/qt/SoftButtonPad.h"
 #include "chat/qt/CChatDlg.h"
 #include "desk/ClientConnection.h"
@@ -164,8 +164,8 @@ bool CMainFrame::Create() {
   share->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   share->setShortcutContext(Qt::WindowShortcut);
   connect(share, &QAction::triggered, this, [this] {
-    RunBrowserShareDialog(this, browserShare_, deps_.connection, deps_.settings,
-                          deps_.ownAddress ? deps_.ownAddress() : 0);
+    ShareFromModule(this, browserShare_, deps_.connection, deps_.settings,
+                    deps_.ownAddress ? deps_.ownAddress() : 0);
   });
   addAction(share);
   view_->setClientSize(kFaceWidth, kClientHeight);

@@ -57,7 +57,7 @@ class Sounds;
 class ViewGeometry;
 struct ChatDraft;
 struct DeviceFacts;
-class BrowserShare;
+class BrowserSharing;
 struct LearningState;
 
 // What the main window works with, built once by the application object;
@@ -193,7 +193,7 @@ class CMainFrame final : public QWidget, public MainFrameView {
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
   // While the desk is shared with browsers (Ctrl+E).
-  std::unique_ptr<BrowserShare> browserShare_;
+  std::unique_ptr<BrowserSharing> browserShare_;
 };
 
 }  // namespace deskwand

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "app/MainFrameLogic.h"
 #include "app/qt/CHandheldApp.h"
@@ -34,59 +35,84 @@ void TakeHandOver(CHandheldApp& app, const HandOver& handOver) {
 }
 
 HandOverResult HandOverToRunningWindow(const QString& path, const HandOver& handOver) {
-  QLocalSocket socket;
-  socket.connectToServer(path);
-  if (!socket.waitForConnected(kHandOverTimeoutMs)) return HandOverResult::NoWindow;
-  socket.write(QByteArray::fromStdString(HandOverLine(handOver)));
-  if (!socket.waitForBytesWritten(kHandOverTimeoutMs)) return HandOverResult::NoAnswer;
-  QByteArray answer;
-  while (!answer.contains('\n') && socket.waitForReadyRead(kHandOverTimeoutMs))
-    answer += socket.readAll();
-  return answer == QByteArray(kHandOverTaken.data(), static_cast<int>(kHandOverTaken.size()))
-             ? HandOverResult::Taken
-             : HandOverResult::NoAnswer;
+  std::string answer;
+  switch (LineExchange(path.toStdString(), HandOverLine(handOver),
+                       std::chrono::milliseconds(kHandOverTimeoutMs), answer)) {
+    case LineExchangeResult::NoServer:
+      return HandOverResult::NoWindow;
+    case LineExchangeResult::NoAnswer:
+      return HandOverResult::NoAnswer;
+    case LineExchangeResult::Answered:
+      break;
+  }
+  return answer == kHandOverTaken ? HandOverResult::Taken : HandOverResult::NoAnswer;
 }
+
+// A start that has connected and not yet said its line.
+struct InstanceServer::Pending {
+  explicit Pending(int fd)
+      : connection(fd, kMaxHandOverLine), notifier(fd, QSocketNotifier::Read) {}
+  LineConnection connection;
+  QSocketNotifier notifier;
+  QTimer timeout;
+};
 
 InstanceServer::InstanceServer(std::function<void(const HandOver&)> taken)
-    : taken_(std::move(taken)) {
-  // The folder is the user's own already; the socket too.
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::Serve);
-}
+    : taken_(std::move(taken)) {}
+
+InstanceServer::~InstanceServer() = default;
 
 bool InstanceServer::Listen(const QString& path) {
-  if (server_.listen(path)) return true;
-  // Only called when no window answered there: what is left is a dead socket.
-  QLocalServer::removeServer(path);
-  return server_.listen(path);
+  notifier_.reset();
+  if (!listener_.Listen(path.toStdString())) return false;
+  notifier_ = std::make_unique<QSocketNotifier>(listener_.fd(), QSocketNotifier::Read);
+  connect(notifier_.get(), &QSocketNotifier::activated, this, &InstanceServer::Serve);
+  return true;
 }
 
 void InstanceServer::Serve() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  for (int fd = listener_.Accept(); fd >= 0; fd = listener_.Accept()) {
+    auto pending = std::make_unique<Pending>(fd);
+    Pending* p = pending.get();
+    connect(&p->notifier, &QSocketNotifier::activated, this, [this, p] { Read(p); });
     // A start that sends nothing does not keep its socket for long.
-    QPointer<QLocalSocket> guard(socket);
-    QTimer::singleShot(kHandOverTimeoutMs, socket, [guard] {
-      if (guard) guard->abort();
-    });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > static_cast<qint64>(kMaxHandOverLine)) socket->abort();
-        return;
-      }
-      const QByteArray line = socket->readLine(kMaxHandOverLine + 1);
-      const auto handOver = ParseHandOverLine(line.toStdString());
-      if (!handOver) {
-        socket->abort();
-        return;
-      }
-      // Answered first: what is asked (a connect) may wait longer than the start waits.
-      socket->write(kHandOverTaken.data(), static_cast<qint64>(kHandOverTaken.size()));
-      socket->disconnectFromServer();
-      QMetaObject::invokeMethod(
-          this, [this, taken = *handOver] { taken_(taken); }, Qt::QueuedConnection);
-    });
+    p->timeout.setSingleShot(true);
+    connect(&p->timeout, &QTimer::timeout, this, [this, p] { Forget(p); });
+    p->timeout.start(kHandOverTimeoutMs);
+    pending_.push_back(std::move(pending));
   }
+}
+
+void InstanceServer::Read(Pending* p) {
+  switch (p->connection.ReadSome()) {
+    case LineConnection::State::Reading:
+      return;
+    case LineConnection::State::Broken:
+      Forget(p);
+      return;
+    case LineConnection::State::Line:
+      break;
+  }
+  const auto handOver = ParseHandOverLine(p->connection.line());
+  if (handOver) {
+    // Answered first: what is asked (a connect) may wait longer than the start waits.
+    p->connection.Answer(std::string(kHandOverTaken));
+    QMetaObject::invokeMethod(
+        this, [this, taken = *handOver] { taken_(taken); }, Qt::QueuedConnection);
+  }
+  Forget(p);
+}
+
+void InstanceServer::Forget(Pending* p) {
+  p->notifier.setEnabled(false);
+  p->timeout.stop();
+  // Not deleted here: its notifier or timer may be the one calling.
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [p](const auto& owned) { return owned.get() == p; });
+  if (it == pending_.end()) return;
+  std::unique_ptr<Pending> gone = std::move(*it);
+  pending_.erase(it);
+  QTimer::singleShot(0, this, [gone = std::shared_ptr<Pending>(std::move(gone))] {});
 }
 
 }  // namespace deskwand

@@ -1,17 +1,22 @@
 #pragma once
 // The local socket between a second start of the program and the window that
-// runs with the same settings file (SingleInstance.h says what goes over it).
+// runs with the same settings file (SingleInstance.h says what goes over it;
+// platform/posix/LineSocket carries it).
 //
 // Threads: UI thread (HandOverToRunningWindow: the main thread before the
 // window exists; it blocks for at most kHandOverTimeoutMs).
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/SingleInstance.h"
+#include "platform/posix/LineSocket.h"
+
+class QSocketNotifier;
 
 namespace deskwand {
 
@@ -37,19 +42,25 @@ enum class HandOverResult {
 HandOverResult HandOverToRunningWindow(const QString& path, const HandOver& handOver);
 
 // The running window's end: each connection may hand over one line, which
-// `taken` carries out before the answer goes back.
+// `taken` carries out after the answer has gone back.
 class InstanceServer final : public QObject {
  public:
   explicit InstanceServer(std::function<void(const HandOver&)> taken);
+  ~InstanceServer() override;
   // Listens at `path`, taking the place of a socket that nobody serves any
   // more (a window that ended without removing it). False when it cannot.
   bool Listen(const QString& path);
 
  private:
+  struct Pending;
   void Serve();
+  void Read(Pending* pending);
+  void Forget(Pending* pending);
 
   std::function<void(const HandOver&)> taken_;
-  QLocalServer server_;
+  LineListener listener_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::vector<std::unique_ptr<Pending>> pending_;
 };
 
 }  // namespace deskwand

@@ -8,7 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/qt/CHandheldApp.h"
 #include "app/qt/InstanceChannel.h"
-#include "app/qt/ServeMode.h"
+#include "app/qt/ShareModule.h"
 #include "deskwand/Version.h"
 #include "platform/FaceGeometry.h"
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     case deskwand::CommandLine::Action::Serve: {
       // The browser remote without a window: no display, so no QApplication.
       QCoreApplication core(argc, argv);
-      return deskwand::RunServe(line.serve);
+      return deskwand::ServeFromModule(line.serve);
     }
     case deskwand::CommandLine::Action::Run:
       break;

@@ -4,4 +4,5 @@ deskwand_add_test(platform_unit_tests LABEL unit
           ${CMAKE_CURRENT_LIST_DIR}/QueueMessageTargetTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FaceGeometryTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CanberraSoundsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LineSocketTest.cpp
   LIBS deskwand_platform_testing)
