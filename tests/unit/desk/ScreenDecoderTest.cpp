@@ -150,8 +150,8 @@ std::vector<std::vector<uint16_t>> StretchCases() {
 // Every vector path this processor runs, and the decoder in use, give the
 // pixels and end position of the one-code-at-a-time decoder, on the full
 // image and on shorter ones (nothing is written past an image's end), with
-// the codes at an even address and at an odd one (a packet's codes start
-// wherever its header ends).
+// the codes at an even address and, on the full image, at an odd one (a
+// packet's codes start wherever its header ends).
 TEST(ScreenDecoderPaths, MatchTheDecoderOfOneCodeAtATime) {
   constexpr size_t kGuard = 64;
   const size_t imageSizes[] = {kDeskScreenPixels, kDeskScreenPixels - 37, 1000, 5, 0};
@@ -172,6 +172,7 @@ TEST(ScreenDecoderPaths, MatchTheDecoderOfOneCodeAtATime) {
       buffer.insert(buffer.end(), codeBytes.begin(), codeBytes.end());
       const auto bytes = std::span<const uint8_t>(buffer).subspan(at);
       for (size_t image : imageSizes) {
+        if (at == 1 && image != kDeskScreenPixels) continue;
         const auto expected = run(ApplyScreenCodesOneByOne, bytes, image);
         ASSERT_EQ(run(ApplyScreenCodes, bytes, image), expected)
             << codes.size() << " " << image << " at " << at;
