@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "BenchRatios.h"
 #include "desk/ScreenDecoder.h"
 
@@ -117,6 +121,34 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame);
 
+#if defined(__x86_64__)
+// The same copy with ordinary 32-byte vector loads and stores, as the decoder
+// makes: no conversion and no test for runs. memcpy's string move writes
+// whole lines without reading them first; a vector store reads each line of
+// the image in before it changes it. This is the floor for a decoder whose
+// image stays in the cache for the draw that follows.
+__attribute__((target("avx2"))) void CopyWithVectors(const uint8_t* from, size_t bytes,
+                                                     uint16_t* to) {
+  auto* out = reinterpret_cast<uint8_t*>(to);
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+  }
+  std::memcpy(out + i, from + i, bytes - i);
+}
+
+void BM_VectorCopyFrame(benchmark::State& state) {
+  auto codes = FullFrame();
+  for (auto _ : state) {
+    CopyWithVectors(codes.data(), codes.size(), screen.data());
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(codes.size()));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +158,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("BM_DecodeTypicalUpdate/" + name).c_str(),
                                  DecodeTypicalUpdateWith, path);
   }
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2"))
+    benchmark::RegisterBenchmark("BM_VectorCopyFrame", BM_VectorCopyFrame);
+#endif
   benchmark::Initialize(&argc, argv);
   deskwand::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -138,6 +174,13 @@ int main(int argc, char** argv) {
       const std::string name = deskwand::ToString(path);
       std::printf("  with %s: %.2f\n", name.c_str(),
                   reporter.cpuNs("BM_DecodeFullFrame/" + name) / floor);
+    }
+    std::printf("  default: %s\n", deskwand::ToString(deskwand::DefaultColourStretchPath()));
+    if (const double vectorCopy = reporter.cpuNs("BM_VectorCopyFrame"); vectorCopy > 0) {
+      std::printf(
+          "full-frame decode / plain 32-byte vector copy of the same bytes: %.2f "
+          "(vector copy / memcpy: %.2f)\n",
+          reporter.cpuNs("BM_DecodeFullFrame") / vectorCopy, vectorCopy / floor);
     }
     std::printf("typical update decode / memcpy of 128,640 bytes: %.3f\n",
                 reporter.cpuNs("BM_DecodeTypicalUpdate") / floor);

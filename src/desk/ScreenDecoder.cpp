@@ -320,9 +320,21 @@ std::vector<ColourStretchPath> ColourStretchPathsHere() {
   return paths;
 }
 
+ColourStretchPath DefaultColourStretchPath() {
+  const auto paths = ColourStretchPathsHere();
+  // A long stretch moves each cache line of codes in and each line of pixels
+  // out, whatever the vector width: 64-byte vectors gain nothing there and
+  // measure a few per cent slower than 32-byte ones, and their masked tails
+  // cost more than a short loop on stretches of a few dozen codes.
+  if (std::find(paths.begin(), paths.end(), ColourStretchPath::Avx2) != paths.end()) {
+    return ColourStretchPath::Avx2;
+  }
+  return paths.back();
+}
+
 size_t ApplyScreenCodes(std::span<const uint8_t> codeBytes, std::span<uint16_t> screen) {
-  static const StretchConverter fastest = ConverterFor(ColourStretchPathsHere().back());
-  return Decode(codeBytes, screen, fastest);
+  static const StretchConverter chosen = ConverterFor(DefaultColourStretchPath());
+  return Decode(codeBytes, screen, chosen);
 }
 
 size_t ApplyScreenCodesWith(ColourStretchPath path, std::span<const uint8_t> codeBytes,

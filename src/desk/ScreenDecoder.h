@@ -24,8 +24,8 @@ constexpr uint16_t Rgb555To565(uint16_t c) {
 // allocation. Position and last colour start at 0 for every update; pixels
 // beyond the image advance the position but are not stored. Returns the end
 // position. The caller holds whatever lock guards `screen`.
-// Stretches of colour codes are converted many at a time, with the widest
-// vector instructions this processor has.
+// Stretches of colour codes are converted many at a time, with the path
+// DefaultColourStretchPath() names.
 size_t ApplyScreenCodes(std::span<const uint8_t> codeBytes, std::span<uint16_t> screen);
 
 // The same decoding one code at a time: the reference that every faster way
@@ -36,8 +36,11 @@ size_t ApplyScreenCodesOneByOne(std::span<const uint8_t> codeBytes, std::span<ui
 // (64-bit words, four codes at a time); the others are x86 vector units.
 enum class ColourStretchPath { Portable, Sse2, Avx2, Avx512 };
 const char* ToString(ColourStretchPath path);
-// The paths this processor runs, slowest first; ApplyScreenCodes uses the last.
+// The paths this processor runs, narrowest first.
 std::vector<ColourStretchPath> ColourStretchPathsHere();
+// The path ApplyScreenCodes uses: Avx2 where the processor has it (Avx512 is
+// no faster on these memory-bound stretches), else the last of those above.
+ColourStretchPath DefaultColourStretchPath();
 // ApplyScreenCodes with a given path, which must be one of ColourStretchPathsHere().
 size_t ApplyScreenCodesWith(ColourStretchPath path, std::span<const uint8_t> codeBytes,
                             std::span<uint16_t> screen);

@@ -149,11 +149,13 @@ std::vector<std::vector<uint16_t>> StretchCases() {
 
 // Every vector path this processor runs, and the decoder in use, give the
 // pixels and end position of the one-code-at-a-time decoder, on the full
-// image and on shorter ones (nothing is written past an image's end).
+// image and on shorter ones (nothing is written past an image's end), with
+// the codes at an even address and, on the full image, at an odd one (a
+// packet's codes start wherever its header ends).
 TEST(ScreenDecoderPaths, MatchTheDecoderOfOneCodeAtATime) {
   constexpr size_t kGuard = 64;
   const size_t imageSizes[] = {kDeskScreenPixels, kDeskScreenPixels - 37, 1000, 5, 0};
-  auto run = [&](auto decode, const std::vector<uint8_t>& bytes, size_t image) {
+  auto run = [&](auto decode, std::span<const uint8_t> bytes, size_t image) {
     std::vector<uint16_t> pixels(image + kGuard);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t(0xE000 + i % 97);
     const size_t end = decode(bytes, std::span<uint16_t>(pixels.data(), image));
@@ -163,18 +165,25 @@ TEST(ScreenDecoderPaths, MatchTheDecoderOfOneCodeAtATime) {
   ASSERT_FALSE(paths.empty());
   int compared = 0;
   for (const auto& codes : StretchCases()) {
-    std::vector<uint8_t> bytes = Codes(codes);
-    bytes.push_back(0x11);  // an odd last byte is no code
-    for (size_t image : imageSizes) {
-      const auto expected = run(ApplyScreenCodesOneByOne, bytes, image);
-      ASSERT_EQ(run(ApplyScreenCodes, bytes, image), expected) << codes.size() << " " << image;
-      for (auto path : paths) {
-        auto with = [path](std::span<const uint8_t> b, std::span<uint16_t> s) {
-          return ApplyScreenCodesWith(path, b, s);
-        };
-        ASSERT_EQ(run(with, bytes, image), expected)
-            << ToString(path) << ": " << codes.size() << " codes, image " << image;
-        ++compared;
+    std::vector<uint8_t> codeBytes = Codes(codes);
+    codeBytes.push_back(0x11);  // an odd last byte is no code
+    for (size_t at : {0, 1}) {
+      std::vector<uint8_t> buffer(at, 0x22);
+      buffer.insert(buffer.end(), codeBytes.begin(), codeBytes.end());
+      const auto bytes = std::span<const uint8_t>(buffer).subspan(at);
+      for (size_t image : imageSizes) {
+        if (at == 1 && image != kDeskScreenPixels) continue;
+        const auto expected = run(ApplyScreenCodesOneByOne, bytes, image);
+        ASSERT_EQ(run(ApplyScreenCodes, bytes, image), expected)
+            << codes.size() << " " << image << " at " << at;
+        for (auto path : paths) {
+          auto with = [path](std::span<const uint8_t> b, std::span<uint16_t> s) {
+            return ApplyScreenCodesWith(path, b, s);
+          };
+          ASSERT_EQ(run(with, bytes, image), expected) << ToString(path) << ": " << codes.size()
+                                                       << " codes, image " << image << " at " << at;
+          ++compared;
+        }
       }
     }
   }
