@@ -4,7 +4,7 @@
 // - the server's CPU and memory while 16 browsers watch the desk's full
 //   update rate (the simulator's back-to-back stream).
 // Usage: node bench/browser_remote.mjs BIN_DIR
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 
@@ -32,15 +32,21 @@ function shown(r, g, b) {
 const colours = Array.from({ length: ROUNDS }, (_, i) => [(i * 37) & 0xf8, (i * 91 + 64) & 0xf8, (i * 53 + 128) & 0xf8]);
 const hex = (c) => c.map((v) => v.toString(16).padStart(2, "0")).join("");
 
-// One pixel of the X screen: xwd's dump, read by ImageMagick (which knows
-// every layout xwd writes).
-function xPixel(display, x, y) {
-  const dump = execFileSync("xwd", ["-root", "-silent", "-display", display], { maxBuffer: 64 << 20 });
-  const text = execFileSync("convert", ["xwd:-", "-crop", `1x1+${x}+${y}`, "-depth", "8", "txt:-"],
-                            { input: dump }).toString();
-  const m = text.match(/\((\d+),(\d+),(\d+)/);
-  return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : [];
+// The window's side: a watcher that reads the X screen's pixel the moment it
+// changes and prints when (bench/x_pixel_wait), started before the update.
+function watchPixel(display, x, y, rgb) {
+  const watcher = spawn(`${bin}/../bench/x_pixel_wait`, [display, String(x), String(y), hex(rgb), "5000"]);
+  let text = "";
+  const lines = new Promise((resolve) => {
+    watcher.stdout.on("data", (d) => { text += d; });
+    watcher.on("exit", () => resolve(text));
+  });
+  const ready = waitFor(() => text.startsWith("ready\n"), 5000, "the pixel watcher");
+  return { ready, seenAt: lines.then((t) => Number(t.split("\n")[1])) };
 }
+
+// Epoch milliseconds with a fraction, as the page stamps its draws.
+const now = () => performance.timeOrigin + performance.now();
 
 function median(values) {
   const s = [...values].sort((a, b) => a - b);
@@ -82,35 +88,32 @@ await waitFor(() => page.evaluate(() => window.deskwandPage.framesDrawn() > 0), 
 await sleep(4000);  // the window connected and drew
 
 // The view's pixel (5, 30): the face's 26-pixel bar above it, scale 1.
-const toCanvas = [], toWindow = [], windowEarliest = [];
+// Both sides are timed from the fill's command to a clock read when the
+// pixel shows: the page's own stamp of its draw, the watcher's of the screen.
+const toCanvas = [], toWindow = [];
 for (const c of colours) {
   const want = shown(...c);
-  let t0 = Date.now();
+  await page.evaluate(() => { window.benchDraw = window.deskwandPage.nextDraw(); });
+  let t0 = now();
   sim.stdin.write(`@127.0.24.21 fill ${hex(c)}\n`);
-  const drawnAt = await waitFor(() => page.evaluate((w) => {
-    const d = document.getElementById("screen").getContext("2d").getImageData(5, 5, 1, 1).data;
-    return d[0] === w[0] && d[1] === w[1] && d[2] === w[2] && window.deskwandPage.drawnAt();
-  }, want), 5000, "the canvas");
+  const drawnAt = await page.evaluate(() => window.benchDraw);
+  const drawn = await page.evaluate(() =>
+    Array.from(document.getElementById("screen").getContext("2d").getImageData(5, 5, 1, 1).data.slice(0, 3)));
+  if (drawn.join() !== want.join()) throw new Error(`the canvas shows ${drawn}, not ${want}`);
   toCanvas.push(drawnAt - t0);
-  t0 = Date.now();
+  const watch = watchPixel(":124", 5, 30, want);
+  await watch.ready;
+  t0 = now();
   sim.stdin.write(`@127.0.24.22 fill ${hex(c)}\n`);
-  // Each poll (a dump and its reading) takes a while: the change happened
-  // between the start of the last poll and its end.
-  let pollStart = t0;
-  await waitFor(() => {
-    pollStart = Date.now();
-    const p = xPixel(":124", 5, 30);
-    return p[0] === want[0] && p[1] === want[1] && p[2] === want[2];
-  }, 5000, "the window");
-  windowEarliest.push(Math.max(0, pollStart - t0));
-  toWindow.push(Date.now() - t0);
+  const seenAt = await watch.seenAt;
+  if (!Number.isFinite(seenAt)) throw new Error("the window never showed the fill");
+  toWindow.push(seenAt - t0);
 }
-const canvasMs = median(toCanvas), windowMs = median(toWindow), windowLow = median(windowEarliest);
-console.log(`update to canvas: median ${canvasMs} ms (${ROUNDS} fills; the page's own draw time)`);
-console.log(`update to window: median between ${windowLow} and ${windowMs} ms (${ROUNDS} fills; ` +
-            `the screen read with xwd and ImageMagick, one read a poll)`);
-console.log(`canvas / window: ${(canvasMs / Math.max(windowMs, 1)).toFixed(2)} to ` +
-            `${(canvasMs / Math.max(windowLow, 1)).toFixed(2)} (goal: at most 2)`);
+const canvasMs = median(toCanvas), windowMs = median(toWindow);
+console.log(`update to canvas: median ${canvasMs.toFixed(1)} ms (${ROUNDS} fills; the page's own stamp of its draw, awaited without polling)`);
+console.log(`update to window: median ${windowMs.toFixed(1)} ms (${ROUNDS} fills; the X screen's pixel read ` +
+            `the moment it changes)`);
+console.log(`canvas / window: ${(canvasMs / windowMs).toFixed(2)} (goal: at most 2)`);
 
 // 16 browsers at the desk's full rate.
 const pages = [page];

@@ -44,6 +44,8 @@ constexpr auto kMapBound = std::chrono::seconds(20);
 struct Run {
   double startMs = 0;  // process start to the map of its first window
   double rssMb = 0;    // resident memory after the window shows
+  double fileMb = 0;   // of it, pages of files: the program's and its libraries' code and data
+  double anonMb = 0;   // of it, heap and stacks
   int threads = 0;
 };
 
@@ -145,6 +147,8 @@ class Bench {
         r.threads = int(StatusField(pid, "Threads").value_or(0));
         if (rss) {
           r.rssMb = double(*rss) / 1024.0;
+          r.fileMb = double(StatusField(pid, "RssFile").value_or(0)) / 1024.0;
+          r.anonMb = double(StatusField(pid, "RssAnon").value_or(0)) / 1024.0;
           run = r;
         }
       }
@@ -187,11 +191,13 @@ double Median(std::vector<double> v) {
 }
 
 struct Series {
-  std::vector<double> startMs, rssMb;
+  std::vector<double> startMs, rssMb, fileMb, anonMb;
   int threads = 0;
   void Add(const Run& r) {
     startMs.push_back(r.startMs);
     rssMb.push_back(r.rssMb);
+    fileMb.push_back(r.fileMb);
+    anonMb.push_back(r.anonMb);
     threads = r.threads;
   }
 };
@@ -270,5 +276,12 @@ int main(int argc, char** argv) {
               1.2);
   PrintFigure("resident memory after the window shows", "MB", programSeries.rssMb, bareSeries.rssMb,
               1.1);
+  // Where the difference lies: code and data mapped from files, or heap.
+  std::printf(
+      "  of which pages of files (code and data of the program and its libraries): "
+      "%.1f / %.1f MB\n",
+      Median(programSeries.fileMb), Median(bareSeries.fileMb));
+  std::printf("  of which heap and stacks: %.1f / %.1f MB\n", Median(programSeries.anonMb),
+              Median(bareSeries.anonMb));
   return 0;
 }

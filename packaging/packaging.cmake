@@ -66,6 +66,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SQLite is loaded while the settings file is open, so the library scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
 # libcanberra is loaded at the first sound; without it a sound is a plain beep.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra0, sound-theme-freedesktop")
 include(CPack)

@@ -46,8 +46,10 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   deb=$(ls "$scratch"/package/*.deb)
   dpkg-deb -x "$deb" "$scratch/root"
   check_tree "$scratch/root/usr" "dpkg -x $(basename "$deb")"
-  dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 ||
-    { echo "the package does not depend on Qt's widgets"; failures=$((failures + 1)); }
+  for needed in libqt6widgets6 libsqlite3-0; do
+    dpkg-deb -f "$deb" Depends | grep -q "$needed" ||
+      { echo "the package does not depend on $needed"; failures=$((failures + 1)); }
+  done
 else
   echo "dpkg-deb or dpkg-shlibdeps missing: the package itself is not checked"
 fi

@@ -12,12 +12,6 @@
 #include "platform/Text.h"
 
 namespace deskwand {
-namespace {
-
-constexpr const char* kListUsage = "usage: deskwand --list [--seconds N] [--json] [--address A]";
-
-}  // namespace
-
 std::optional<int> ParseListSeconds(const std::string& text) {
   // Digits only, and few enough that the number cannot overflow.
   if (text.empty() || text.size() > 4 ||
@@ -27,56 +21,6 @@ std::optional<int> ParseListSeconds(const std::string& text) {
   const int seconds = std::stoi(text);
   if (seconds < 1 || seconds > kMaxListSeconds) return std::nullopt;
   return seconds;
-}
-
-bool AsksForDeskList(std::span<const std::string> args) {
-  return std::find(args.begin(), args.end(), "--list") != args.end();
-}
-
-std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::string> args) {
-  ListOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> value;
-    if (const size_t equals = name.find('=');
-        name.starts_with("--") && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    if (name == "--list" || name == "--json") {
-      if (value) return name + " takes no value";
-      if (name == "--json") options.json = true;
-      continue;
-    }
-    if (name != "--seconds" && name != "--address") {
-      return "--list does not go with " + args[i];
-    }
-    if (!value) {
-      if (i + 1 >= args.size()) return name + " needs a value";
-      value = args[++i];
-    }
-    if (name == "--seconds") {
-      const auto seconds = ParseListSeconds(*value);
-      if (!seconds) {
-        return "--seconds needs a whole number from 1 to " + std::to_string(kMaxListSeconds);
-      }
-      options.seconds = *seconds;
-    } else {
-      options.address = ParseIpv4(*value);
-      if (!options.address) return "--address needs an IPv4 address";
-    }
-  }
-  return options;
-}
-
-int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE* out,
-                std::FILE* err) {
-  const auto parsed = ParseListOptions(args);
-  if (const auto* mistake = std::get_if<std::string>(&parsed)) {
-    std::fprintf(err, "deskwand: %s\n%s\n", mistake->c_str(), kListUsage);
-    return kListFailed;
-  }
-  return RunDeskList(std::get<ListOptions>(parsed), lookup, out, err);
 }
 
 int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, std::FILE* err) {

@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <span>
 #include <string>
-#include <variant>
 
 #include "discovery/HostLookup.h"
 
@@ -35,19 +33,9 @@ struct ListOptions {
 
 // A --seconds value: digits only, from 1 to kMaxListSeconds.
 std::optional<int> ParseListSeconds(const std::string& text);
-// Whether the arguments (without the program name) ask for the check.
-bool AsksForDeskList(std::span<const std::string> args);
-// The check's options from the arguments (without the program name), each
-// value given as "--name VALUE" or "--name=VALUE"; the text of the first
-// mistake otherwise.
-std::variant<ListOptions, std::string> ParseListOptions(std::span<const std::string> args);
-
 // Runs the check: finds the own address as the window does (`--address`
 // first), listens, probes the control ports and prints the report to `out`,
 // notes to `err`. Returns the exit status.
-int RunDeskList(std::span<const std::string> args, HostLookup& lookup, std::FILE* out,
-                std::FILE* err);
-// The same with options read already.
 int RunDeskList(const ListOptions& options, HostLookup& lookup, std::FILE* out, std::FILE* err);
 
 }  // namespace deskwand

@@ -1,13 +1,14 @@
 #include "store/RegistryStore.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "store/SqliteLibrary.h"
 
 namespace deskwand {
 namespace {
@@ -24,46 +25,43 @@ constexpr const char* kSchema =
 // A prepared statement that finalises itself.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
+  Statement(const SqliteApi& api, sqlite3* db, const char* sql) : api_(api) {
     // Preparing reads the schema, which another process's lock can hold up too.
-    prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    prepared_ = api_.prepare_v2(db, sql, -1, &stmt_, nullptr);
     if (prepared_ != SQLITE_OK) {
-      sqlite3_finalize(stmt_);
+      api_.finalize(stmt_);
       stmt_ = nullptr;
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() { api_.finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   bool ok() const { return stmt_ != nullptr; }
   Statement& bind(int i, int64_t v) {
-    if (stmt_) sqlite3_bind_int64(stmt_, i, v);
+    if (stmt_) api_.bind_int64(stmt_, i, v);
     return *this;
   }
   Statement& bind(int i, const std::string& text) {
     if (stmt_)
-      sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      api_.bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement& bindBlob(int i, const std::vector<uint8_t>& data) {
     // A zero-length blob must still be a blob, not NULL.
     if (stmt_)
-      sqlite3_bind_blob(stmt_, i, data.empty() ? "" : static_cast<const void*>(data.data()),
-                        static_cast<int>(data.size()), SQLITE_TRANSIENT);
+      api_.bind_blob(stmt_, i, data.empty() ? "" : static_cast<const void*>(data.data()),
+                     static_cast<int>(data.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  int step() { return stmt_ ? sqlite3_step(stmt_) : prepared_; }
+  int step() { return stmt_ ? api_.step(stmt_) : prepared_; }
   sqlite3_stmt* get() { return stmt_; }
 
  private:
+  const SqliteApi& api_;
   sqlite3_stmt* stmt_ = nullptr;
   int prepared_ = SQLITE_ERROR;
 };
-
-int Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
 
 // Another connection holds the file (or the table) locked.
 bool IsLock(int rc) {
@@ -141,45 +139,74 @@ bool SameFile(const std::string& path, int checked) {
 }  // namespace
 
 std::unique_ptr<RegistryStore> RegistryStore::Open(const std::string& path, std::string* error) {
-  if (!MakeFolders(ParentFolder(path))) {
-    if (error) *error = ParentFolder(path) + ": " + std::strerror(errno);
-    return nullptr;
+  std::unique_ptr<RegistryStore> store(new RegistryStore(path));
+  if (!store->Connect(error)) return nullptr;
+  return store;
+}
+
+bool RegistryStore::Connect(std::string* error) {
+  if (!MakeFolders(ParentFolder(path_))) {
+    if (error) *error = ParentFolder(path_) + ": " + std::strerror(errno);
+    return false;
   }
-  const int checked = PrepareFile(path, error);
-  if (checked < 0) return nullptr;
+  std::string why;
+  auto api = HoldSqlite(&why);
+  if (!api) {
+    if (error) *error = path_ + ": SQLite cannot be loaded: " + why;
+    return false;
+  }
+  const int checked = PrepareFile(path_, error);
+  if (checked < 0) return false;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+  if (api->open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {
-    if (error) *error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
-    sqlite3_close(db);
+    if (error) *error = path_ + ": " + (db ? api->errmsg(db) : "cannot open");
+    api->close(db);
     close(checked);
-    return nullptr;
+    return false;
   }
-  const bool same = SameFile(path, checked);
+  const bool same = SameFile(path_, checked);
   close(checked);
   if (!same) {
-    if (error) *error = path + ": replaced while being opened, not used";
-    sqlite3_close(db);
-    return nullptr;
+    if (error) *error = path_ + ": replaced while being opened, not used";
+    api->close(db);
+    return false;
   }
-  sqlite3_busy_timeout(db, kLockWaitMs);
-  int rc = Exec(db, "PRAGMA synchronous=FULL;");
-  if (rc == SQLITE_OK) rc = Exec(db, kSchema);
+  api->busy_timeout(db, kLockWaitMs);
+  int rc = api->exec(db, "PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  // Made again on every opening: the file may be a new one since the last.
+  if (rc == SQLITE_OK) rc = api->exec(db, kSchema, nullptr, nullptr, nullptr);
   // A file locked by another program is still ours: the tables are made by
   // the first write that gets through.
   const bool locked = IsLock(rc);
   if (rc != SQLITE_OK && !locked) {
-    if (error) *error = path + ": " + sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return nullptr;
+    if (error) *error = path_ + ": " + api->errmsg(db);
+    api->close(db);
+    return false;
   }
-  std::unique_ptr<RegistryStore> store(new RegistryStore(db, !locked));
-  store->locked_ = locked;
-  return store;
+  schemaReady_ = !locked;
+  locked_ = locked;
+  api_ = std::move(api);
+  db_ = db;
+  return true;
+}
+
+bool RegistryStore::Awake() {
+  if (db_ != nullptr) return true;
+  if (!Connect(nullptr)) return false;
+  if (wakeHook_) wakeHook_();
+  return true;
+}
+
+void RegistryStore::Rest() {
+  if (db_ == nullptr) return;
+  api_->close(db_);
+  db_ = nullptr;
+  api_.reset();
 }
 
 RegistryStore::~RegistryStore() {
-  sqlite3_close(db_);
+  Rest();
 }
 
 void RegistryStore::Note(int rc) {
@@ -212,32 +239,36 @@ bool RegistryStore::KeyExists(RegRoot root, const std::string& path) {
 }
 
 std::optional<std::string> RegistryStore::KeyClass(RegRoot root, const std::string& path) {
-  sqlite3_busy_timeout(db_, WaitNow());
-  Statement q(db_, "SELECT class FROM reg_keys WHERE root = ?1 AND path = ?2");
+  const PendingWrite* pending = PendingOnKey(root, path);
+  if (!Awake()) return pending ? std::optional(pending->keyClass.value_or("")) : std::nullopt;
+  api_->busy_timeout(db_, WaitNow());
+  Statement q(*api_, db_, "SELECT class FROM reg_keys WHERE root = ?1 AND path = ?2");
   q.bind(1, static_cast<int64_t>(root)).bind(2, path);
   const int rc = q.step();
   Note(rc);
   if (rc == SQLITE_ROW) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0));
+    const auto* text = reinterpret_cast<const char*>(api_->column_text(q.get(), 0));
     return std::string(text ? text : "");
   }
-  if (const PendingWrite* w = PendingOnKey(root, path)) return w->keyClass.value_or("");
+  if (pending) return pending->keyClass.value_or("");
   return std::nullopt;
 }
 
 std::optional<RegValue> RegistryStore::QueryValue(RegRoot root, const std::string& path,
                                                   const std::string& name) {
   if (const PendingWrite* w = PendingValue(root, path, name)) return w->value;
-  sqlite3_busy_timeout(db_, WaitNow());
-  Statement q(db_, "SELECT type, data FROM reg_values WHERE root = ?1 AND path = ?2 AND name = ?3");
+  if (!Awake()) return std::nullopt;
+  api_->busy_timeout(db_, WaitNow());
+  Statement q(*api_, db_,
+              "SELECT type, data FROM reg_values WHERE root = ?1 AND path = ?2 AND name = ?3");
   q.bind(1, static_cast<int64_t>(root)).bind(2, path).bind(3, name);
   const int rc = q.step();
   Note(rc);
   if (rc != SQLITE_ROW) return std::nullopt;
   RegValue value;
-  value.type = static_cast<uint32_t>(sqlite3_column_int64(q.get(), 0));
-  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(q.get(), 1));
-  const int size = sqlite3_column_bytes(q.get(), 1);
+  value.type = static_cast<uint32_t>(api_->column_int64(q.get(), 0));
+  const auto* data = static_cast<const uint8_t*>(api_->column_blob(q.get(), 1));
+  const int size = api_->column_bytes(q.get(), 1);
   if (data != nullptr && size > 0) value.data.assign(data, data + size);
   return value;
 }
@@ -309,28 +340,34 @@ bool RegistryStore::Flush(int waitMs) {
   return true;
 }
 
+int RegistryStore::Exec(const char* sql) {
+  return api_->exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
 RegistryStore::Outcome RegistryStore::Attempt(const PendingWrite& write, int waitMs) {
-  sqlite3_busy_timeout(db_, waitMs);
+  if (!Awake()) return Outcome::Failed;
+  api_->busy_timeout(db_, waitMs);
   // IMMEDIATE takes the write lock at once, so the key check and the write see one state.
-  int rc = Exec(db_, "BEGIN IMMEDIATE");
+  int rc = Exec("BEGIN IMMEDIATE");
   Note(rc);
   if (rc != SQLITE_OK) return IsLock(rc) ? Outcome::Locked : Outcome::Failed;
-  if (!schemaReady_) rc = Exec(db_, kSchema);
+  if (!schemaReady_) rc = Exec(kSchema);
   const int64_t root = static_cast<int64_t>(write.root);
   if (rc == SQLITE_OK && write.keyClass) {
-    Statement k(db_, "INSERT OR IGNORE INTO reg_keys (root, path, class) VALUES (?1, ?2, ?3)");
+    Statement k(*api_, db_,
+                "INSERT OR IGNORE INTO reg_keys (root, path, class) VALUES (?1, ?2, ?3)");
     k.bind(1, root).bind(2, write.path).bind(3, *write.keyClass);
     rc = k.step();
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   } else if (rc == SQLITE_OK) {
-    Statement k(db_, "SELECT 1 FROM reg_keys WHERE root = ?1 AND path = ?2");
+    Statement k(*api_, db_, "SELECT 1 FROM reg_keys WHERE root = ?1 AND path = ?2");
     k.bind(1, root).bind(2, write.path);
     rc = k.step();
     // A missing key is this write's failure, not the file's.
     rc = rc == SQLITE_ROW ? SQLITE_OK : rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc;
   }
   if (rc == SQLITE_OK) {
-    Statement v(db_,
+    Statement v(*api_, db_,
                 "INSERT OR REPLACE INTO reg_values (root, path, name, type, data) "
                 "VALUES (?1, ?2, ?3, ?4, ?5)");
     v.bind(1, root)
@@ -342,12 +379,12 @@ RegistryStore::Outcome RegistryStore::Attempt(const PendingWrite& write, int wai
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   // COMMIT waits for the readers of other processes to finish.
-  if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
+  if (rc == SQLITE_OK) rc = Exec("COMMIT");
   if (rc == SQLITE_OK) {
     schemaReady_ = true;
     return Outcome::Stored;
   }
-  Exec(db_, "ROLLBACK");
+  Exec("ROLLBACK");
   Note(rc);
   return IsLock(rc) ? Outcome::Locked : Outcome::Failed;
 }

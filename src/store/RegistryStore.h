@@ -26,6 +26,10 @@
 struct sqlite3;
 
 namespace deskwand {
+struct SqliteApi;
+}
+
+namespace deskwand {
 
 enum class RegRoot : uint32_t {
   ClassesRoot = 0x80000000,
@@ -93,6 +97,15 @@ class RegistryStore {
   // Called when a write becomes pending while none was.
   void SetPendingHook(std::function<void()> hook) { pendingHook_ = std::move(hook); }
 
+  // Closes the file and lets SQLite's code go from memory until the next call
+  // opens the file again, with the same checks as Open. Pending writes and
+  // unread marks stay. A call that cannot open the file again reads nothing
+  // and fails its write.
+  void Rest();
+  bool resting() const { return db_ == nullptr; }
+  // Called when a call opened the file again after a rest.
+  void SetWakeHook(std::function<void()> hook) { wakeHook_ = std::move(hook); }
+
  private:
   struct PendingWrite {
     RegRoot root;
@@ -103,7 +116,12 @@ class RegistryStore {
   };
   enum class Outcome { Stored, Locked, Failed };
 
-  explicit RegistryStore(sqlite3* db, bool schemaReady) : db_(db), schemaReady_(schemaReady) {}
+  explicit RegistryStore(std::string path) : path_(std::move(path)) {}
+  // Opens the file (after a rest too); false with the reason in `error`.
+  bool Connect(std::string* error);
+  // Opens the file again when resting; false when it cannot.
+  bool Awake();
+  int Exec(const char* sql);
   void Keep(PendingWrite write);
   bool Store(PendingWrite write);
   Outcome Attempt(const PendingWrite& write, int waitMs);
@@ -115,12 +133,15 @@ class RegistryStore {
                                    const std::string& name) const;
   const PendingWrite* PendingOnKey(RegRoot root, const std::string& path) const;
 
-  sqlite3* db_;
-  bool schemaReady_;
+  std::string path_;
+  std::shared_ptr<const SqliteApi> api_;
+  sqlite3* db_ = nullptr;
+  bool schemaReady_ = false;
   bool locked_ = false;                // the last call met a lock
   std::vector<PendingWrite> pending_;  // oldest first, one per key and value name
   std::set<std::string> unread_;
   std::function<void()> pendingHook_;
+  std::function<void()> wakeHook_;
 };
 
 }  // namespace deskwand

@@ -1,17 +1,12 @@
 #include "SwitchedHosts.h"
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -20,35 +15,7 @@ namespace {
 
 constexpr const char* kPrefix = "dw21-";
 
-// Namespaces of earlier runs whose process is gone (a crash skips the clean-up).
-void RemoveStaleNamespaces() {
-  DIR* dir = opendir("/run/netns");
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.rfind(kPrefix, 0) != 0) continue;
-    const long pid = std::atol(name.c_str() + std::strlen(kPrefix));
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
-  }
-  closedir(dir);
-  for (const auto& name : stale) RunTool({"ip", "netns", "del", name});
-}
-
 }  // namespace
-
-bool SwitchedHosts::Ip(const std::vector<std::string>& args, std::string* why) {
-  std::vector<std::string> argv{"ip"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::string out;
-  const int rc = RunTool(argv, &out);
-  if (rc != 0 && why != nullptr) {
-    std::string command;
-    for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
-    *why = command + ": " + (rc < 0 ? std::string("did not run") : out);
-  }
-  return rc == 0;
-}
 
 std::unique_ptr<SwitchedHosts> SwitchedHosts::Make(std::string& why) {
   if (geteuid() != 0) {
@@ -59,7 +26,7 @@ std::unique_ptr<SwitchedHosts> SwitchedHosts::Make(std::string& why) {
     why = "iproute2's ip is not installed (./run deps installs it)";
     return nullptr;
   }
-  RemoveStaleNamespaces();
+  RemoveStaleNamespaces(kPrefix);
   static std::atomic<int> made{0};
   const int n = ++made;
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(n);
@@ -79,18 +46,18 @@ std::unique_ptr<SwitchedHosts> SwitchedHosts::Make(std::string& why) {
   h.deskAddress_ = subnet + "2";
   h.otherAddress_ = subnet + "3";
   for (const auto* ns : {&h.remote_, &h.desk_, &h.switch_})
-    if (!h.Ip({"netns", "add", *ns}, &why)) return nullptr;  // the destructor removes the rest
+    if (!RunIp({"netns", "add", *ns}, &why)) return nullptr;  // the destructor removes the rest
   const bool linked =
-      h.Ip({"-n", h.switch_, "link", "add", h.bridge_, "type", "bridge"}, &why) &&
-      h.Ip({"-n", h.switch_, "link", "set", h.bridge_, "up"}, &why) &&
-      h.Ip({"link", "add", h.deskLink_, "netns", h.desk_, "type", "veth", "peer", "name",
-            h.deskPort_, "netns", h.switch_},
-           &why) &&
-      h.Ip({"-n", h.switch_, "link", "set", h.deskPort_, "master", h.bridge_, "up"}, &why) &&
-      h.Ip({"-n", h.desk_, "addr", "add", h.deskAddress_ + "/24", "dev", h.deskLink_}, &why) &&
-      h.Ip({"-n", h.desk_, "link", "set", "lo", "up"}, &why) &&
-      h.Ip({"-n", h.desk_, "link", "set", h.deskLink_, "up"}, &why) &&
-      h.Ip({"-n", h.remote_, "link", "set", "lo", "up"}, &why) &&
+      RunIp({"-n", h.switch_, "link", "add", h.bridge_, "type", "bridge"}, &why) &&
+      RunIp({"-n", h.switch_, "link", "set", h.bridge_, "up"}, &why) &&
+      RunIp({"link", "add", h.deskLink_, "netns", h.desk_, "type", "veth", "peer", "name",
+             h.deskPort_, "netns", h.switch_},
+            &why) &&
+      RunIp({"-n", h.switch_, "link", "set", h.deskPort_, "master", h.bridge_, "up"}, &why) &&
+      RunIp({"-n", h.desk_, "addr", "add", h.deskAddress_ + "/24", "dev", h.deskLink_}, &why) &&
+      RunIp({"-n", h.desk_, "link", "set", "lo", "up"}, &why) &&
+      RunIp({"-n", h.desk_, "link", "set", h.deskLink_, "up"}, &why) &&
+      RunIp({"-n", h.remote_, "link", "set", "lo", "up"}, &why) &&
       h.PlugRemote(h.remoteAddress_, &why);
   if (!linked) return nullptr;
   h.remoteFd_ = open(("/run/netns/" + h.remote_).c_str(), O_RDONLY | O_CLOEXEC);
@@ -110,16 +77,16 @@ SwitchedHosts::~SwitchedHosts() {
 }
 
 bool SwitchedHosts::PlugRemote(const std::string& address, std::string* why) {
-  return Ip({"link", "add", remoteLink_, "netns", remote_, "type", "veth", "peer", "name",
-             remotePort_, "netns", switch_},
-            why) &&
-         Ip({"-n", switch_, "link", "set", remotePort_, "master", bridge_, "up"}, why) &&
-         Ip({"-n", remote_, "addr", "add", address + "/24", "dev", remoteLink_}, why) &&
-         Ip({"-n", remote_, "link", "set", remoteLink_, "up"}, why);
+  return RunIp({"link", "add", remoteLink_, "netns", remote_, "type", "veth", "peer", "name",
+                remotePort_, "netns", switch_},
+               why) &&
+         RunIp({"-n", switch_, "link", "set", remotePort_, "master", bridge_, "up"}, why) &&
+         RunIp({"-n", remote_, "addr", "add", address + "/24", "dev", remoteLink_}, why) &&
+         RunIp({"-n", remote_, "link", "set", remoteLink_, "up"}, why);
 }
 
 bool SwitchedHosts::DeleteRemoteInterface() {
-  return Ip({"-n", remote_, "link", "del", remoteLink_});
+  return RunIp({"-n", remote_, "link", "del", remoteLink_});
 }
 
 bool SwitchedHosts::CreateRemoteInterface(const std::string& address) {
@@ -127,8 +94,8 @@ bool SwitchedHosts::CreateRemoteInterface(const std::string& address) {
 }
 
 bool SwitchedHosts::ReplaceRemoteAddress(const std::string& from, const std::string& to) {
-  return Ip({"-n", remote_, "addr", "del", from + "/24", "dev", remoteLink_}) &&
-         Ip({"-n", remote_, "addr", "add", to + "/24", "dev", remoteLink_});
+  return RunIp({"-n", remote_, "addr", "del", from + "/24", "dev", remoteLink_}) &&
+         RunIp({"-n", remote_, "addr", "add", to + "/24", "dev", remoteLink_});
 }
 
 bool SwitchedHosts::ForgetfulSnooping(unsigned membershipMs, std::string& why) {
@@ -138,13 +105,13 @@ bool SwitchedHosts::ForgetfulSnooping(unsigned membershipMs, std::string& why) {
   // bridge floods, and not to the remote's port), so that interval is set
   // short, and first: the kernel takes the one in force when the querier starts.
   const std::string membership = std::to_string(membershipMs / 10);
-  if (!Ip({"-n", switch_, "link", "set", bridge_, "type", "bridge", "mcast_query_response_interval",
-           "100", "mcast_query_interval", "360000", "mcast_startup_query_interval", "90000",
-           "mcast_membership_interval", membership},
-          &why) ||
-      !Ip({"-n", switch_, "link", "set", bridge_, "type", "bridge", "mcast_snooping", "1",
-           "mcast_querier", "1"},
-          &why))
+  if (!RunIp({"-n", switch_, "link", "set", bridge_, "type", "bridge",
+              "mcast_query_response_interval", "100", "mcast_query_interval", "360000",
+              "mcast_startup_query_interval", "90000", "mcast_membership_interval", membership},
+             &why) ||
+      !RunIp({"-n", switch_, "link", "set", bridge_, "type", "bridge", "mcast_snooping", "1",
+              "mcast_querier", "1"},
+             &why))
     return false;
   std::string out;
   if (RunTool({"bridge", "-n", switch_, "link", "set", "dev", remotePort_, "mcast_flood", "off"},
@@ -183,46 +150,16 @@ bool SwitchedHosts::RemoteInterfaceJoined(const std::string& group) {
 }
 
 std::unique_ptr<TwoHosts::ThreadInNamespace> SwitchedHosts::EnterRemote() {
-  const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  return std::make_unique<TwoHosts::ThreadInNamespace>(remoteFd_, home);
+  return TwoHosts::Enter(remoteFd_);
 }
 
 std::unique_ptr<TwoHosts::ThreadInNamespace> SwitchedHosts::EnterDesk() {
-  const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  return std::make_unique<TwoHosts::ThreadInNamespace>(deskFd_, home);
+  return TwoHosts::Enter(deskFd_);
 }
 
 pid_t SwitchedHosts::SpawnInDesk(const std::vector<std::string>& argv,
                                  const std::string& outputFile, int* input) {
-  int fds[2] = {-1, -1};
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  std::vector<std::string> args = argv;
-  std::vector<char*> pointers;
-  for (auto& a : args) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Only system calls from here to execv: other threads may hold locks.
-    if (setns(deskFd_, CLONE_NEWNET) != 0) _exit(126);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(125);
-    dup2(fds[0], 0);
-    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  close(fds[0]);
-  if (pid > 0 && input != nullptr) {
-    *input = fds[1];
-  } else {
-    close(fds[1]);
-  }
-  return pid;
+  return SpawnInNamespace(deskFd_, argv, {}, outputFile, input);
 }
 
 }  // namespace deskwand::netns

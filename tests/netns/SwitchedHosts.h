@@ -55,7 +55,6 @@ class SwitchedHosts {
 
  private:
   SwitchedHosts() = default;
-  bool Ip(const std::vector<std::string>& args, std::string* why = nullptr);
   bool PlugRemote(const std::string& address, std::string* why);
 
   std::string remote_, desk_, switch_;

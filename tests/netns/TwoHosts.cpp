@@ -67,21 +67,6 @@ void ReapWithin(pid_t pid, std::chrono::milliseconds limit) {
   waitpid(pid, nullptr, 0);
 }
 
-// Namespaces of earlier runs whose process is gone (a crash skips the clean-up).
-void RemoveStaleNamespaces() {
-  DIR* dir = opendir("/run/netns");
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.rfind(kPrefix, 0) != 0) continue;
-    const long pid = std::atol(name.c_str() + std::strlen(kPrefix));
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
-  }
-  closedir(dir);
-  for (const auto& name : stale) RunTool({"ip", "netns", "del", name});
-}
-
 }  // namespace
 
 int RunTool(const std::vector<std::string>& argv, std::string* output,
@@ -129,7 +114,21 @@ int RunTool(const std::vector<std::string>& argv, std::string* output,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool TwoHosts::Ip(const std::vector<std::string>& args, std::string* why) {
+void RemoveStaleNamespaces(const std::string& prefix) {
+  DIR* dir = opendir("/run/netns");
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    const long pid = std::atol(name.c_str() + prefix.size());
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+  }
+  closedir(dir);
+  for (const auto& name : stale) RunTool({"ip", "netns", "del", name});
+}
+
+bool RunIp(const std::vector<std::string>& args, std::string* why) {
   std::vector<std::string> argv{"ip"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
@@ -151,7 +150,7 @@ std::unique_ptr<TwoHosts> TwoHosts::Make(std::string& why) {
     why = "iproute2's ip is not installed (./run deps installs it)";
     return nullptr;
   }
-  RemoveStaleNamespaces();
+  RemoveStaleNamespaces(kPrefix);
   static std::atomic<int> made{0};
   const int n = ++made;
   const std::string tag = std::to_string(getpid()) + "-" + std::to_string(n);
@@ -165,19 +164,19 @@ std::unique_ptr<TwoHosts> TwoHosts::Make(std::string& why) {
   const std::string subnet = "10.213." + std::to_string(n % 250 + 1) + ".";
   h.remoteAddress_ = subnet + "1";
   h.deskAddress_ = subnet + "2";
-  if (!h.Ip({"netns", "add", h.remote_}, &why)) return nullptr;
-  if (!h.Ip({"netns", "add", h.desk_}, &why)) return nullptr;  // the destructor removes the first
+  if (!RunIp({"netns", "add", h.remote_}, &why)) return nullptr;
+  if (!RunIp({"netns", "add", h.desk_}, &why)) return nullptr;  // the destructor removes the first
   const bool linked =
-      h.Ip({"link", "add", h.remoteLink_, "netns", h.remote_, "type", "veth", "peer", "name",
-            h.deskLink_, "netns", h.desk_},
-           &why) &&
-      h.Ip({"-n", h.remote_, "addr", "add", h.remoteAddress_ + "/24", "dev", h.remoteLink_},
-           &why) &&
-      h.Ip({"-n", h.desk_, "addr", "add", h.deskAddress_ + "/24", "dev", h.deskLink_}, &why) &&
-      h.Ip({"-n", h.remote_, "link", "set", "lo", "up"}, &why) &&
-      h.Ip({"-n", h.desk_, "link", "set", "lo", "up"}, &why) &&
-      h.Ip({"-n", h.remote_, "link", "set", h.remoteLink_, "up"}, &why) &&
-      h.Ip({"-n", h.desk_, "link", "set", h.deskLink_, "up"}, &why);
+      RunIp({"link", "add", h.remoteLink_, "netns", h.remote_, "type", "veth", "peer", "name",
+             h.deskLink_, "netns", h.desk_},
+            &why) &&
+      RunIp({"-n", h.remote_, "addr", "add", h.remoteAddress_ + "/24", "dev", h.remoteLink_},
+            &why) &&
+      RunIp({"-n", h.desk_, "addr", "add", h.deskAddress_ + "/24", "dev", h.deskLink_}, &why) &&
+      RunIp({"-n", h.remote_, "link", "set", "lo", "up"}, &why) &&
+      RunIp({"-n", h.desk_, "link", "set", "lo", "up"}, &why) &&
+      RunIp({"-n", h.remote_, "link", "set", h.remoteLink_, "up"}, &why) &&
+      RunIp({"-n", h.desk_, "link", "set", h.deskLink_, "up"}, &why);
   if (!linked) return nullptr;
   h.remoteFd_ = open(("/run/netns/" + h.remote_).c_str(), O_RDONLY | O_CLOEXEC);
   h.deskFd_ = open(("/run/netns/" + h.desk_).c_str(), O_RDONLY | O_CLOEXEC);
@@ -197,11 +196,11 @@ TwoHosts::~TwoHosts() {
 }
 
 bool TwoHosts::setLink(bool up) {
-  return Ip({"-n", desk_, "link", "set", deskLink_, up ? "up" : "down"});
+  return RunIp({"-n", desk_, "link", "set", deskLink_, up ? "up" : "down"});
 }
 
 bool TwoHosts::setRemoteLink(bool up) {
-  return Ip({"-n", remote_, "link", "set", remoteLink_, up ? "up" : "down"});
+  return RunIp({"-n", remote_, "link", "set", remoteLink_, up ? "up" : "down"});
 }
 
 bool TwoHosts::addLoss(std::string& how, std::string& why) {
@@ -246,23 +245,32 @@ TwoHosts::ThreadInNamespace::~ThreadInNamespace() {
   }
 }
 
-std::unique_ptr<TwoHosts::ThreadInNamespace> TwoHosts::EnterRemote() {
+std::unique_ptr<TwoHosts::ThreadInNamespace> TwoHosts::Enter(int namespaceFd) {
   const int home = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  return std::make_unique<ThreadInNamespace>(remoteFd_, home);
+  return std::make_unique<ThreadInNamespace>(namespaceFd, home);
+}
+
+std::unique_ptr<TwoHosts::ThreadInNamespace> TwoHosts::EnterRemote() {
+  return Enter(remoteFd_);
 }
 
 pid_t TwoHosts::Spawn(bool inDeskNamespace, const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const std::string& outputFile,
                       int* input) {
+  return SpawnInNamespace(inDeskNamespace ? deskFd_ : remoteFd_, argv, env, outputFile, input);
+}
+
+pid_t SpawnInNamespace(int namespaceFd, const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& env, const std::string& outputFile,
+                       int* input) {
   int fds[2] = {-1, -1};
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   ExecText text(argv, env);
-  const int target = inDeskNamespace ? deskFd_ : remoteFd_;
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     // Only system calls from here to execve: other threads may hold locks.
-    if (setns(target, CLONE_NEWNET) != 0) _exit(126);
+    if (setns(namespaceFd, CLONE_NEWNET) != 0) _exit(126);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(125);
     dup2(fds[0], 0);

@@ -22,6 +22,18 @@ namespace deskwand::netns {
 int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr,
             std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// `ip` with `args`; false with the command and its output in `why`.
+bool RunIp(const std::vector<std::string>& args, std::string* why = nullptr);
+// Removes the namespaces named `prefix`PID... whose process is gone (a
+// crash skips the clean-up).
+void RemoveStaleNamespaces(const std::string& prefix);
+// Starts argv in the namespace `namespaceFd` with `env` added, standard
+// input from a pipe (when `input` is not null it gets the write end), output
+// to `outputFile`. The child is killed if this process dies.
+pid_t SpawnInNamespace(int namespaceFd, const std::vector<std::string>& argv,
+                       const std::map<std::string, std::string>& env, const std::string& outputFile,
+                       int* input);
+
 class TwoHosts {
  public:
   // nullptr with `why` set when namespaces cannot be made here.
@@ -59,6 +71,8 @@ class TwoHosts {
     int home_;
     bool ok_;
   };
+  // The calling thread enters the namespace `namespaceFd`.
+  static std::unique_ptr<ThreadInNamespace> Enter(int namespaceFd);
   std::unique_ptr<ThreadInNamespace> EnterRemote();
 
   // Starts argv in the desk's (or the remote's) namespace with `env` added,
@@ -70,7 +84,6 @@ class TwoHosts {
 
  private:
   TwoHosts() = default;
-  bool Ip(const std::vector<std::string>& args, std::string* why = nullptr);
 
   std::string remote_, desk_, remoteLink_, deskLink_;
   std::string remoteAddress_, deskAddress_;

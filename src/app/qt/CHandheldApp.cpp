@@ -79,6 +79,7 @@ CHandheldApp::~CHandheldApp() {
   }
   startUp_.Shutdown();
   storeRetryTimer_.stop();
+  storeRest_.stop();
   if (storeRetry_) storeRetry_->AtExit();
   // Only now: a second signal while the notice is still given (logout sends
   // SIGTERM and SIGHUP, an impatient Ctrl+C comes twice) must not end the
@@ -101,6 +102,13 @@ void CHandheldApp::OpenStore() {
   connect(&storeRetryTimer_, &QTimer::timeout, this, [this] {
     if (!storeRetry_->Retry()) storeRetryTimer_.stop();
   });
+  // The settings are read at start and written now and then: in between, the
+  // file is closed and SQLite's code leaves memory.
+  storeRest_.setSingleShot(true);
+  storeRest_.setInterval(kStoreRestMs);
+  connect(&storeRest_, &QTimer::timeout, this, [this] { store_->Rest(); });
+  store_->SetWakeHook([this] { storeRest_.start(); });
+  storeRest_.start();
 }
 
 bool CHandheldApp::InitInstance() {

@@ -53,6 +53,9 @@ namespace deskwand {
 class CMainFrame;
 class FaceFullScreen;
 
+// How long the settings file stays open after it was last opened.
+inline constexpr int kStoreRestMs = 500;
+
 struct AppOptions {
   std::optional<uint32_t> address;    // --address, network order
   std::string settingsPath;           // --settings
@@ -157,6 +160,7 @@ class CHandheldApp final : public QObject, public StartUpSystem, public MainFram
   // Stores what a locked settings file held back; its timer runs while any is pending.
   std::unique_ptr<StoreRetry> storeRetry_;
   QTimer storeRetryTimer_;
+  QTimer storeRest_;  // closes the settings file once it has not been opened for a while
   KeyStates keyStates_;
   ChatState chat_;
   QtMessageTarget target_;

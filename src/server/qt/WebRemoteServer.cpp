@@ -228,11 +228,16 @@ void WebRemoteServer::Pump() {
 
 void WebRemoteServer::Flush(Browser& browser, int64_t nowMs) {
   QWebSocket& socket = *browser.socket;
+  bool sent = false;
   while (auto message = browser.feed.Next(size_t(socket.bytesToWrite()), nowMs)) {
     // The socket copies the bytes into its frame at once.
     socket.sendBinaryMessage(QByteArray::fromRawData(
         reinterpret_cast<const char*>((*message)->data()), qsizetype((*message)->size())));
+    sent = true;
   }
+  // Written now rather than on the event loop's next pass: a lone update
+  // reaches the page that much sooner.
+  if (sent) socket.flush();
 }
 
 void WebRemoteServer::CheckStalls() {

@@ -25,6 +25,7 @@
   let drawnAt = 0;
   let screenMessages = 0;
   let drawPending = false;
+  let drawWaiters = [];
 
   // --- the picture ---------------------------------------------------------
 
@@ -45,16 +46,32 @@
   }
   window.addEventListener("resize", fitScreen);
 
-  // Several updates in one frame of the display are drawn once.
+  // An update is drawn at once, so a lone change (the desk's answer to a
+  // press) shows without waiting for the display's next frame; updates that
+  // follow within a frame of the last draw are drawn once, at the next frame.
+  const FRAME_MS = 16;
+  let lastPaint = -FRAME_MS;
+  function paint() {
+    toRgba(screen, image.data);
+    context.putImageData(image, 0, 0);
+    framesDrawn++;
+    lastPaint = performance.now();
+    drawnAt = performance.timeOrigin + lastPaint;
+    const waiters = drawWaiters;
+    drawWaiters = [];
+    for (const resolve of waiters) resolve(drawnAt);
+  }
+
   function draw() {
     if (drawPending) return;
+    if (performance.now() - lastPaint >= FRAME_MS) {
+      paint();
+      return;
+    }
     drawPending = true;
     requestAnimationFrame(() => {
       drawPending = false;
-      toRgba(screen, image.data);
-      context.putImageData(image, 0, 0);
-      framesDrawn++;
-      drawnAt = Date.now();
+      paint();
     });
   }
 
@@ -249,6 +266,8 @@
   window.deskwandPage = {
     framesDrawn: () => framesDrawn,
     drawnAt: () => drawnAt,
+    // The time of the next draw, without polling the page.
+    nextDraw: () => new Promise((resolve) => drawWaiters.push(resolve)),
     screenMessages: () => screenMessages,
     operates: () => operates,
     scale: () => scale,
