@@ -317,6 +317,8 @@ int CHandheldApp::WriteSetting(Setting setting, uint32_t value) {
 bool CHandheldApp::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  // F11 is full screen wherever it is typed, before the desk's keys see it.
+  if (fullScreen_ && fullScreen_->TakesKey(event)) return true;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || !keyRouter_) return false;
   // A key event travels from the focus widget up to its window; route it once.

@@ -207,7 +207,7 @@ bool CMainFrame::Create() {
         new KeyboardPanel(KeyboardPanel::FrontWindow(this), [this] { deps_.inputPanel.hide(); });
     keyboard_->show();
   });
-  new FocusReturn(this, [this] {
+  focusReturn_ = new FocusReturn(this, [this] {
     QWidget* face = IsDeskListVisible() ? static_cast<QWidget*>(list_) : screen_;
     if (QApplication::focusWidget() != face) face->setFocus(Qt::OtherFocusReason);
   });
@@ -434,16 +434,17 @@ bool CMainFrame::SwallowsPen(QEvent* e) {
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
   // The second tap of a double tap on a desk lands on its screen once the
   // list has given way to it: it must not press what lies there.
-  if (watched == screen_ && SwallowsPen(e)) return true;
+  if (watched == screen_) return SwallowsPen(e);
+  if (e->type() != QEvent::Show && e->type() != QEvent::Hide) return false;
+  if (focusReturn_) focusReturn_->Notice(watched, e);
   // A dialog or box that goes does not always give the focus back (no window
   // manager, or the focus passes to no window): its coming and going updates
   // the foreground as a focus change does.
-  if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && watched != this &&
-      watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+  if (watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
     QMetaObject::invokeMethod(
         this, [this] { UpdateForeground(); }, Qt::QueuedConnection);
   }
-  return QWidget::eventFilter(watched, e);
+  return false;
 }
 
 QWidget* CMainFrame::ForegroundWindow() {

@@ -32,6 +32,7 @@ class ChatTransport;
 class ClientConnection;
 class Clock;
 class DeskScreenView;
+class FocusReturn;
 class FrameBuffer;
 class HeardMailbox;
 class HeartbeatCounters;
@@ -189,7 +190,8 @@ class CMainFrame final : public QWidget, public MainFrameView {
   QPoint listTapAt_;
   QElapsedTimer listTapTime_;
   SoftButtonPad* softButtons_ = nullptr;
-  QPointer<QWidget> keyboard_;  // a KeyboardPanel
+  QPointer<QWidget> keyboard_;          // a KeyboardPanel
+  FocusReturn* focusReturn_ = nullptr;  // a child; fed by eventFilter
   // Inhibits the screen saver while a desk is connected.
   std::unique_ptr<ScreenAwake> screenAwake_;
   // While the desk is shared with browsers (Ctrl+E).

@@ -133,8 +133,16 @@ void DeskScreenView::paintEvent(QPaintEvent*) {
     p.drawImage(target, image_, view);
 }
 
+void DeskScreenView::resizeEvent(QResizeEvent* e) {
+  penRatio_ = 0;
+  QWidget::resizeEvent(e);
+}
+
 bool DeskScreenView::event(QEvent* e) {
   switch (e->type()) {
+    case QEvent::ScreenChangeInternal:
+      penRatio_ = 0;
+      return QWidget::event(e);
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -147,7 +155,7 @@ bool DeskScreenView::event(QEvent* e) {
 
 void DeskScreenView::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-  const QPoint at = logical(e->position());
+  const QPoint at = logical(e->position(), true);
   input_.PenDown(at.x(), at.y());
 }
 
@@ -165,7 +173,7 @@ void DeskScreenView::mouseReleaseEvent(QMouseEvent* e) {
 
 void DeskScreenView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || FromTouch(e)) return;
-  const QPoint at = logical(e->position());
+  const QPoint at = logical(e->position(), true);
   input_.DoubleTap(at.x(), at.y());
 }
 
@@ -173,7 +181,7 @@ void DeskScreenView::mouseDoubleClickEvent(QMouseEvent* e) {
 void DeskScreenView::Touch(QTouchEvent* e) {
   if (e->points().isEmpty()) return;
   const QEventPoint& finger = e->points().first();
-  const QPoint at = logical(finger.position());
+  const QPoint at = logical(finger.position(), finger.state() == QEventPoint::Pressed);
   switch (finger.state()) {
     case QEventPoint::Pressed:
       input_.PenDown(at.x(), at.y());
@@ -192,7 +200,7 @@ void DeskScreenView::Touch(QTouchEvent* e) {
 // The stylus: press, move and release once each; the hold timer measures a
 // long press as it does a finger's. Accepted, so Qt makes no mouse events of them.
 void DeskScreenView::tabletEvent(QTabletEvent* e) {
-  const QPoint at = logical(e->position());
+  const QPoint at = logical(e->position(), e->type() == QEvent::TabletPress);
   switch (e->type()) {
     case QEvent::TabletPress:
       if (e->button() != Qt::LeftButton || stylusDown_) break;
@@ -214,10 +222,14 @@ void DeskScreenView::tabletEvent(QTabletEvent* e) {
   e->accept();
 }
 
-QPoint DeskScreenView::logical(QPointF position) const {
-  const double ratio = devicePixelRatioF();
-  const WholePixelPlacement at = placement(ratio);
-  return QPoint(at.deskX(position.x() * ratio), at.deskY(position.y() * ratio));
+QPoint DeskScreenView::logical(QPointF position, bool fresh) {
+  if (fresh || penRatio_ == 0) {
+    penRatio_ = devicePixelRatioF();
+    penPlacement_ = placement(penRatio_);
+  }
+  const double ratio = penRatio_;
+  return QPoint(penPlacement_.deskX(position.x() * ratio),
+                penPlacement_.deskY(position.y() * ratio));
 }
 
 }  // namespace deskwand

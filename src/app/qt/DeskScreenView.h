@@ -11,7 +11,7 @@
 //
 // Each desk pixel covers the same whole number of device pixels at any
 // device pixel ratio (WholePixelPlacement); pen positions are mapped back
-// through the same placement.
+// through the same placement, taken once at each press.
 //
 // Threads: UI thread. The drawing thread only writes the frame buffer; the
 // main window asks this view to repaint when it has changed.
@@ -23,6 +23,7 @@
 
 class QInputMethodEvent;
 class QMouseEvent;
+class QResizeEvent;
 class QTabletEvent;
 class QTouchEvent;
 
@@ -52,10 +53,14 @@ class DeskScreenView final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void tabletEvent(QTabletEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void Touch(QTouchEvent* e);
-  QPoint logical(QPointF position) const;
+  // `fresh` maps through the placement as it is now; otherwise through the
+  // one the stroke began with (asking the window for its pixel ratio costs
+  // more than the rest of a move's way to the desk).
+  QPoint logical(QPointF position, bool fresh = false);
 
   FrameBuffer& frame_;
   ScreenPainter& painter_;
@@ -63,6 +68,9 @@ class DeskScreenView final : public QWidget {
   const std::atomic<bool>& deskFaceShown_;
   QImage image_;
   bool stylusDown_ = false;  // a tablet press went to the desk, its release has not
+  // Device pixel ratio and placement of the stroke under way.
+  double penRatio_ = 0;  // 0: none mapped since the last press, resize or screen change
+  WholePixelPlacement penPlacement_;
 };
 
 }  // namespace deskwand

@@ -16,11 +16,6 @@ FaceFullScreen::FaceFullScreen(CMainFrame& frame) : frame_(&frame) {
   // be maximized at all (a window of one fixed size offers no maximize).
   if (FaceLayout* face = FaceLayout::Of(&frame)) face->fillWindow();
   frame.installEventFilter(this);
-  qApp->installEventFilter(this);
-}
-
-FaceFullScreen::~FaceFullScreen() {
-  qApp->removeEventFilter(this);
 }
 
 bool FaceFullScreen::isFull() const {
@@ -56,14 +51,16 @@ void FaceFullScreen::ShowWindow() {
 }
 
 bool FaceFullScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (!frame_) return false;
-  if (watched == frame_ && event->type() == QEvent::WindowStateChange) {
+  if (frame_ && watched == frame_ && event->type() == QEvent::WindowStateChange) {
     // The window manager's maximize means full screen: the face does not grow.
     if (frame_->windowState() & Qt::WindowMaximized && !frame_->isFullScreen())
       QTimer::singleShot(0, this, [this] { ShowFull(); });
-    return false;
   }
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  return false;
+}
+
+bool FaceFullScreen::TakesKey(QEvent* event) {
+  if (!frame_) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_F11 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
     return false;

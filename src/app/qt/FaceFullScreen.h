@@ -18,10 +18,12 @@ class CMainFrame;
 
 class FaceFullScreen final : public QObject {
  public:
-  // `frame` has been created; call after the application's own event filter
-  // is installed, so that this one sees the keys first.
+  // `frame` has been created.
   explicit FaceFullScreen(CMainFrame& frame);
-  ~FaceFullScreen() override;
+
+  // A key event on its way to any object, given by the application's event
+  // filter before its own key handling: true when F11 was taken here.
+  bool TakesKey(QEvent* event);
 
   bool isFull() const;
   // Fills the screen, or gives the window of the face's size back.

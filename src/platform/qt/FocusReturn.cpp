@@ -24,15 +24,9 @@ QWidget* FirstNonButton(QWidget* window) {
 }  // namespace
 
 FocusReturn::FocusReturn(QWidget* mainWindow, std::function<void()> focusFace)
-    : QObject(mainWindow), main_(mainWindow), focusFace_(std::move(focusFace)) {
-  qApp->installEventFilter(this);
-}
+    : QObject(mainWindow), main_(mainWindow), focusFace_(std::move(focusFace)) {}
 
-FocusReturn::~FocusReturn() {
-  qApp->removeEventFilter(this);
-}
-
-bool FocusReturn::eventFilter(QObject* watched, QEvent* event) {
+void FocusReturn::Notice(QObject* watched, const QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
@@ -43,7 +37,6 @@ bool FocusReturn::eventFilter(QObject* watched, QEvent* event) {
       QTimer::singleShot(0, this, [this, afterHide] { Settle(afterHide); });
     }
   }
-  return QObject::eventFilter(watched, event);
 }
 
 void FocusReturn::Settle(bool afterHide) {

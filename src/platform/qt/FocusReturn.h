@@ -10,7 +10,9 @@
 // which passes it to the dialog's first control that is no button. A window
 // that shows is activated when nothing else did it.
 //
-// Use: one per main window, created after it; UI thread only.
+// Use: one per main window, created after it; UI thread only. It watches
+// nothing itself: the main window's application event filter hands it each
+// event (one filter fewer on every event the program gets, the pen's too).
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -21,14 +23,13 @@ namespace deskwand {
 class FocusReturn final : public QObject {
  public:
   FocusReturn(QWidget* mainWindow, std::function<void()> focusFace);
-  ~FocusReturn() override;
 
+  // An event on its way to `watched`; only a window (or a dialog over the
+  // face) showing or hiding concerns it.
+  void Notice(QObject* watched, const QEvent* event);
   // The window or face in front now gets the focus (also called by itself,
   // queued, after each window comes or goes).
   void Settle(bool afterHide);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QPointer<QWidget> main_;

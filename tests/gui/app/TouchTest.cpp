@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -250,6 +251,43 @@ TEST_F(TouchTest, StylusIsThePenAndOnlyATouchScreenIsAFinger) {
   mouse(stylus, QEvent::MouseButtonPress, Qt::LeftButton);
   mouse(stylus, QEvent::MouseButtonRelease, Qt::NoButton);
   EXPECT_EQ(actions(5), (std::vector<int64_t>{2, 1, 4, 2, 4}));
+}
+
+// Pen positions are mapped through the view's placement as it is: a view
+// resized under a held pen maps the rest of that stroke anew, and the next
+// stroke through the placement of its own press.
+TEST_F(TouchTest, PenPositionsFollowTheViewsPlacementWithinAndAcrossStrokes) {
+  Start();
+  ASSERT_NE(Connect("127.0.22.16"), nullptr);
+  QWidget* screen = frame().deskScreen();
+  const QSize size = screen->size();
+  auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, p, screen->mapToGlobal(p), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(screen, &e);
+  };
+  mouse(QEvent::MouseButtonPress, QPoint(100, 60), Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPoint(120, 60), Qt::LeftButton);
+  // Twice the size: each desk pixel is two of the view's.
+  screen->resize(size * 2);
+  mouse(QEvent::MouseMove, QPoint(120, 60), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPoint(140, 80), Qt::NoButton);
+  mouse(QEvent::MouseButtonPress, QPoint(10, 20), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPoint(10, 20), Qt::NoButton);
+  screen->resize(size);
+  mouse(QEvent::MouseButtonPress, QPoint(10, 20), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPoint(10, 20), Qt::NoButton);
+  InputAfter(8);
+  std::vector<std::array<int64_t, 3>> pens;
+  for (const auto& e : desk->events())
+    if (e.kind == "pen") pens.push_back({e.number("action"), e.number("x"), e.number("y")});
+  EXPECT_EQ(pens, (std::vector<std::array<int64_t, 3>>{{2, 100, 60},
+                                                       {1, 120, 60},
+                                                       {1, 60, 30},
+                                                       {4, 70, 40},
+                                                       {2, 5, 10},
+                                                       {4, 5, 10},
+                                                       {2, 10, 20},
+                                                       {4, 10, 20}}));
 }
 
 TEST_F(TouchTest, InputMethodCommitsTypedCharactersAndKeepsItsPreEdit) {
