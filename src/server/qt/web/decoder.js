@@ -38,15 +38,26 @@ function applyScreenCodes(codes, screen) {
 
 // RGB565 to the canvas's RGBA, widening each channel by repeating its top
 // bits, as the window's drawing of the same image does.
-function toRgba(screen, rgba) {
-  for (let i = 0, o = 0; i < DESK_PIXELS; i++, o += 4) {
-    const c = screen[i];
+// One 32-bit RGBA word for each of the 65,536 codes, built once: a look-up a
+// pixel instead of three channels' arithmetic and four byte stores.
+let rgbaWords = null;
+function rgbaWordTable() {
+  if (rgbaWords) return rgbaWords;
+  const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+  rgbaWords = new Uint32Array(65536);
+  for (let c = 0; c < 65536; c++) {
     const r = (c >> 11) & 0x1f, g = (c >> 5) & 0x3f, b = c & 0x1f;
-    rgba[o] = (r << 3) | (r >> 2);
-    rgba[o + 1] = (g << 2) | (g >> 4);
-    rgba[o + 2] = (b << 3) | (b >> 2);
-    rgba[o + 3] = 255;
+    const R = (r << 3) | (r >> 2), G = (g << 2) | (g >> 4), B = (b << 3) | (b >> 2);
+    rgbaWords[c] = littleEndian ? ((255 << 24) | (B << 16) | (G << 8) | R) >>> 0
+                                : ((R << 24) | (G << 16) | (B << 8) | 255) >>> 0;
   }
+  return rgbaWords;
+}
+
+function toRgba(screen, rgba) {
+  const table = rgbaWordTable();
+  const words = new Uint32Array(rgba.buffer, rgba.byteOffset, DESK_PIXELS);
+  for (let i = 0; i < DESK_PIXELS; i++) words[i] = table[screen[i]];
 }
 
 if (typeof module !== "undefined") module.exports = { applyScreenCodes, toRgba, DESK_PIXELS };
