@@ -21,10 +21,17 @@ std::string ProgramBuildId() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) -> int {
         auto& hex = *static_cast<std::string*>(data);
+        // The load address, from where the program's own header table lies.
+        const char* base = nullptr;
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          if (info->dlpi_phdr[i].p_type == PT_PHDR)
+            base = reinterpret_cast<const char*>(info->dlpi_phdr) - info->dlpi_phdr[i].p_vaddr;
+        }
+        if (base == nullptr) return 1;
         for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_NOTE) continue;
-          auto* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+          const char* p = base + ph.p_vaddr;
           const char* end = p + ph.p_memsz;
           while (p + sizeof(ElfW(Nhdr)) <= end) {
             const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
