@@ -9,7 +9,8 @@
 #include <QString>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+
+#include "wakeup/WakeupRegistration.h"
 
 namespace deskwand {
 
@@ -59,10 +60,13 @@ std::string ProgramBuildId() {
 }  // namespace
 
 std::string ShareModulePath() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return (program.parent_path().parent_path() / "lib" / "deskwand" / kShareModuleFile).string();
+  // <prefix>/bin/deskwand: the module is <prefix>/lib/deskwand/deskwand-share.so.
+  const std::string program = OwnProgramPath();
+  const size_t file = program.rfind('/');
+  if (file == std::string::npos || file == 0) return {};
+  const size_t bin = program.rfind('/', file - 1);
+  if (bin == std::string::npos) return {};
+  return program.substr(0, bin) + "/lib/deskwand/" + kShareModuleFile;
 }
 
 const ShareModuleEntry* LoadShareModule(std::string& why) {
