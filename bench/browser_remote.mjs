@@ -70,7 +70,7 @@ process.on("exit", () => children.forEach((c) => c.exitCode === null && c.kill("
 
 const sim = start(`${bin}/deskwand-desk`, ["--address", "127.0.24.21", "--desks", "2", "--quiet",
                                                "--log", "/tmp/deskwand-bench-events.jsonl"]);
-const xvfb = start("Xvfb", [":124", "-screen", "0", "640x480x24"], { stdio: "ignore" });
+const xvfb = start("Xvfb", [":124", "-screen", "0", "640x480x24", "-noreset"], { stdio: "ignore" });
 await sleep(800);
 const window = start(`${bin}/deskwand`, ["--address", "127.0.24.20", "--connect", "127.0.24.22", "--settings", "/tmp/deskwand-bench-settings.db"],
                      { env: { ...process.env, DISPLAY: ":124", QT_QPA_PLATFORM: "xcb" } });

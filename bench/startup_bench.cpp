@@ -69,8 +69,8 @@ class OwnDisplay {
     pid_ = fork();
     if (pid_ == 0) {
       dup2(fds[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1024x768x24", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

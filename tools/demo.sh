@@ -75,7 +75,7 @@ if [ "$use_xvfb" = 1 ]; then
   # The first display number without a lock file.
   n=90
   while [ -e "/tmp/.X$n-lock" ] && [ $n -lt 190 ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 640x700x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 640x700x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

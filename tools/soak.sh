@@ -52,7 +52,7 @@ for ((n = 400; n < 500; n++)); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
 done
 [ -n "$display" ] || { echo "soak: no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 800x700x24 -nolisten tcp >"$dir/xvfb.out" 2>&1 &
+Xvfb "$display" -screen 0 800x700x24 -nolisten tcp -noreset >"$dir/xvfb.out" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
 wait_for 100 xdpyinfo >/dev/null 2>&1 || { echo "soak: Xvfb did not start" >&2; exit 1; }

@@ -186,14 +186,17 @@ class Child {
 
 // Starts Xvfb with one screen of `screen` (WIDTHxHEIGHTxDEPTH) on a display
 // it picks itself and writes to a pipe: tests that run side by side never
-// pick the same number. The display (":N"), or empty when Xvfb named none
-// within 10 s.
-inline std::string StartXvfb(Child& xvfb, const std::string& screen) {
+// pick the same number. Without -noreset the server starts over each time its
+// last client leaves, and a program that connects in that moment can be
+// refused: the X tools' short visits before the program starts make that
+// common. The display (":N"), or empty when Xvfb named none within 10 s.
+inline std::string StartXvfb(Child& xvfb, const std::string& screen,
+                             const std::string& output = "/dev/null") {
   int fds[2] = {-1, -1};
   if (pipe(fds) != 0) return {};
-  xvfb = Child(
-      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-      {}, false, "/dev/null", fds[1]);
+  xvfb = Child({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                "tcp", "-noreset"},
+               {}, false, output, fds[1]);
   close(fds[1]);
   std::string number;
   pollfd ready{fds[0], POLLIN, 0};
@@ -227,7 +230,7 @@ class XvfbTest : public ::testing::Test {
       if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed (./run deps installs it)";
     dir_ = MakeTestDir(stem_);
     ASSERT_FALSE(dir_.empty());
-    display_ = StartXvfb(xvfb_, screen_);
+    display_ = StartXvfb(xvfb_, screen_, dir_ + "/xvfb.out");
     ASSERT_FALSE(display_.empty()) << "Xvfb named no display";
     env_ = {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", dir_}};
     // The display's size as xdotool prints it ("800 700"): the server

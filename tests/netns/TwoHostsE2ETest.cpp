@@ -42,8 +42,9 @@ class TwoHostsE2E : public ::testing::Test {
     // In the remote's namespace, beside the program; the tools reach it
     // through its socket file.
     xvfb_ = Process(
-        hosts_->Spawn(false, {"Xvfb", display_, "-screen", "0", "800x700x24", "-nolisten", "tcp"},
-                      {}, dir_ + "/xvfb.out", nullptr),
+        hosts_->Spawn(
+            false, {"Xvfb", display_, "-screen", "0", "800x700x24", "-nolisten", "tcp", "-noreset"},
+            {}, dir_ + "/xvfb.out", nullptr),
         -1);
     setenv("DISPLAY", display_.c_str(), 1);
     ASSERT_TRUE(WaitFor(
