@@ -30,10 +30,12 @@ if [ -n "$missing" ]; then
   failures=$((failures + 1))
 fi
 # Weak symbols (inline functions, templates) may be in both; anything else
-# in both is an object file linked twice.
+# in both is an object file linked twice. The program's whole symbol table,
+# as it exports only what the module uses.
 nm -D --defined-only "$module" | awk '$2 ~ /^[TDBR]$/ {print $3}' | { grep 8deskwand || true; } | sort -u \
   >"$scratch/defined"
-twice=$(comm -12 "$scratch/defined" "$scratch/exported")
+nm --defined-only "$program" | awk '{print $NF}' | sort -u >"$scratch/own"
+twice=$(comm -12 "$scratch/defined" "$scratch/own")
 if [ -n "$twice" ]; then
   echo "the module has its own copy of the program's:"
   c++filt <<<"$twice"
