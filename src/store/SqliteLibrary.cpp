@@ -1,6 +1,7 @@
 #include "store/SqliteLibrary.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <mutex>
 
@@ -70,6 +71,9 @@ std::shared_ptr<const SqliteApi> HoldSqlite(std::string* error) {
     std::lock_guard lock(Guard());
     dlclose(loaded->handle);
     delete loaded;
+    // SQLite's page cache and statements were freed among the program's own
+    // blocks, where their pages would stay resident: hand them back.
+    malloc_trim(0);
   });
   Current() = held;
   return held;
