@@ -70,8 +70,6 @@ CDesksList::CDesksList(int scale, QWidget* parent)
   bar_->setObjectName(QStringLiteral("desksListScrollBar"));
   bar_->hide();
   placeOverlayBar();
-  // A finger dragged across the list scrolls it; a tap still taps.
-  QScroller::grabGesture(viewport(), QScroller::TouchGesture);
   QFont f = font();
   f.setPixelSize(10 * scale);
   setFont(f);
@@ -212,6 +210,16 @@ void CDesksList::fitScrollRange() {
   own->setSingleStep(rowHeight());
   own->setPageStep(std::max(1, viewport()->height() / rowHeight()) * rowHeight());
   own->setRange(0, wantedScrollMax());
+  if (wantedScrollMax() > 0) takeFingerDrags();
+}
+
+void CDesksList::takeFingerDrags() {
+  // A finger dragged across the list scrolls it; a tap still taps. Taken
+  // once there are rows to scroll to: Qt's scroller holds 0.3 MB, which a
+  // list that fits never needs.
+  if (fingerDrags_) return;
+  QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+  fingerDrags_ = true;
 }
 
 void CDesksList::updateGeometries() {

@@ -66,6 +66,8 @@ class CDesksList final : public QListWidget, public DesksListView {
   QString tip(const std::string& title) const;
   // The scroll range in whole rows, and the offset on a row's top.
   void fitScrollRange();
+  // Lets a finger's drag scroll the list, from the first time it can.
+  void takeFingerDrags();
   void snapToRow(int value);
   // The selection on the desk of selected_, or on none.
   void restoreSelection();
@@ -78,6 +80,7 @@ class CDesksList final : public QListWidget, public DesksListView {
   QTimer* longPress_;
   QPoint pressedAt_;
   bool tipShownByPress_ = false;  // the release after a long press taps nothing
+  bool fingerDrags_ = false;      // Qt's scroller takes the finger's drags
 };
 
 }  // namespace deskwand
