@@ -26,7 +26,8 @@ TEST(SingleInstance, OneSocketPerSettingsFileHoweverItIsSpelled) {
   EXPECT_EQ(path.rfind("/run/x/instance-", 0), 0u) << path;
   // The file need not exist yet: the first start makes it.
   for (const std::string& same :
-       {dir + "a/./registry.db", dir + "a/../a/registry.db", dir + "link/registry.db"})
+       {dir + "a/./registry.db", dir + "a/../a/registry.db", dir + "link/registry.db",
+        dir + "a//registry.db", dir + "missing/../a/registry.db", dir + "link/../a/registry.db"})
     EXPECT_EQ(InstanceSocketPath("/run/x", same), path) << same;
   const std::string cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
