@@ -1,19 +1,26 @@
 #include "resources/main/Images.h"
 
-#include <QImageReader>
-#include <QString>
+#include <QImage>
+#include <cstring>
+
+#include "resources/main/EmbeddedBitmap.h"
 
 namespace deskwand {
 
 namespace {
 
-// Read as PNG by Qt's own reader: with the format known and no guessing,
-// Qt loads none of its image-format plugins to ask which one can read it.
+// The drawing as the build embedded it, taken as it is: the pixels are
+// already in the pixmap's own format.
 QPixmap Load(const char* name, int scale) {
-  QImageReader reader(QStringLiteral(":/deskwand/x%1/%2.png").arg(scale == 2 ? 2 : 1).arg(name),
-                      "png");
-  reader.setAutoDetectImageFormat(false);
-  return QPixmap::fromImage(reader.read());
+  const int wanted = scale == 2 ? 2 : 1;
+  for (size_t i = 0; i < kEmbeddedBitmapCount; ++i) {
+    const EmbeddedBitmap& b = kEmbeddedBitmaps[i];
+    if (b.scale != wanted || std::strcmp(b.name, name) != 0) continue;
+    const QImage image(reinterpret_cast<const uchar*>(b.pixels), b.width, b.height, b.width * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(image);
+  }
+  return {};
 }
 
 }  // namespace
