@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const QFileInfo file(QString::fromLocal8Bit(argv[i]));
     const QString folder = file.dir().dirName();  // x1 or x2
-    const QImage image = QImage(file.filePath()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image =
+        QImage(file.filePath()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || (folder != QLatin1String("x1") && folder != QLatin1String("x2"))) {
       std::fprintf(stderr, "embed_bitmaps: %s is no x1/ or x2/ drawing\n", argv[i]);
       return 1;

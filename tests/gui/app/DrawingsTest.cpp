@@ -22,8 +22,8 @@ TEST(Drawings, EachEmbeddedBitmapIsItsPngAndEveryIconIsFoundAtBothScales) {
                                   .arg(QString::fromLatin1(b.name)))
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(png.isNull());
-    const QImage embedded(reinterpret_cast<const uchar*>(b.pixels), b.width, b.height,
-                          b.width * 4, QImage::Format_ARGB32_Premultiplied);
+    const QImage embedded(reinterpret_cast<const uchar*>(b.pixels), b.width, b.height, b.width * 4,
+                          QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(embedded.size(), png.size());
     // Pixel by pixel: QImage's == also weighs what the PNG says of its colour space.
     int differing = 0;
