@@ -70,7 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SQLite is loaded while the settings file is open, so the library scan does not see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
+# The release link packs the program's relocations (DT_RELR), which the C
+# library reads from 2.36 on; the scan goes by the symbols' versions alone.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libc6 (>= 2.36)")
 # libcanberra is loaded at the first sound; without it a sound is a plain beep.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra0, sound-theme-freedesktop")
 include(CPack)

@@ -54,6 +54,12 @@ if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
     dpkg-deb -f "$deb" Depends | grep -q "$needed" ||
       { echo "the package does not depend on $needed"; failures=$((failures + 1)); }
   done
+  # Packed relocations need a C library that reads them.
+  if readelf -V "$scratch/root/usr/bin/deskwand" | grep -q GLIBC_ABI_DT_RELR &&
+    ! dpkg-deb -f "$deb" Depends | grep -Eq 'libc6 \(>= 2\.(3[6-9]|[4-9][0-9])'; then
+    echo "the program's relocations need libc6 2.36, which the package does not ask for"
+    failures=$((failures + 1))
+  fi
 else
   echo "dpkg-deb or dpkg-shlibdeps missing: the package itself is not checked"
 fi
