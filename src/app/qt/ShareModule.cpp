@@ -16,40 +16,46 @@ namespace deskwand {
 
 namespace {
 
+// The GNU build id among the notes from `p` to `end`, in hex; empty when
+// there is none.
+std::string BuildIdAmong(const char* p, const char* end) {
+  while (p + sizeof(ElfW(Nhdr)) <= end) {
+    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+    const char* name = p + sizeof(ElfW(Nhdr));
+    const char* desc = name + ((note->n_namesz + 3) & ~3u);
+    if (desc + note->n_descsz > end) break;
+    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
+        std::memcmp(name, "GNU", 4) == 0) {
+      std::string hex;
+      for (ElfW(Word) b = 0; b < note->n_descsz; ++b) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(desc[b]));
+        hex += two;
+      }
+      return hex;
+    }
+    p = desc + ((note->n_descsz + 3) & ~3u);
+  }
+  return {};
+}
+
 // The GNU build id of the running program, in hex; empty when it has none.
 std::string ProgramBuildId() {
   std::string id;
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) -> int {
-        auto& hex = *static_cast<std::string*>(data);
         // The load address, from where the program's own header table lies.
         const char* base = nullptr;
         for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
           if (info->dlpi_phdr[i].p_type == PT_PHDR)
             base = reinterpret_cast<const char*>(info->dlpi_phdr) - info->dlpi_phdr[i].p_vaddr;
         }
-        if (base == nullptr) return 1;
-        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        for (ElfW(Half) i = 0; base != nullptr && i < info->dlpi_phnum; ++i) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_NOTE) continue;
-          const char* p = base + ph.p_vaddr;
-          const char* end = p + ph.p_memsz;
-          while (p + sizeof(ElfW(Nhdr)) <= end) {
-            const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
-            const char* name = p + sizeof(ElfW(Nhdr));
-            const char* desc = name + ((note->n_namesz + 3) & ~3u);
-            if (desc + note->n_descsz > end) break;
-            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
-                std::memcmp(name, "GNU", 4) == 0) {
-              for (ElfW(Word) b = 0; b < note->n_descsz; ++b) {
-                char two[3];
-                std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(desc[b]));
-                hex += two;
-              }
-              return 1;
-            }
-            p = desc + ((note->n_descsz + 3) & ~3u);
-          }
+          *static_cast<std::string*>(data) =
+              BuildIdAmong(base + ph.p_vaddr, base + ph.p_vaddr + ph.p_memsz);
+          if (!static_cast<std::string*>(data)->empty()) break;
         }
         return 1;  // the first object is the program itself: no further
       },

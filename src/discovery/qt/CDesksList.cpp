@@ -209,8 +209,9 @@ void CDesksList::fitScrollRange() {
   QScrollBar* own = verticalScrollBar();
   own->setSingleStep(rowHeight());
   own->setPageStep(std::max(1, viewport()->height() / rowHeight()) * rowHeight());
-  own->setRange(0, wantedScrollMax());
-  if (wantedScrollMax() > 0) takeFingerDrags();
+  const int max = wantedScrollMax();
+  own->setRange(0, max);
+  if (max > 0) takeFingerDrags();
 }
 
 void CDesksList::takeFingerDrags() {
