@@ -66,7 +66,6 @@ TEST(StoreProcesses, WrittenByOneProcessReadByTheNext) {
 TEST(StoreProcesses, WriteInterruptedByKillLeavesPreviousValueReadable) {
   testing::TempFolder folder;
   const std::string path = folder.file("registry.db");
-  uint32_t lastCommitted = 0;
   for (int round = 0; round < 6; ++round) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
@@ -78,8 +77,11 @@ TEST(StoreProcesses, WriteInterruptedByKillLeavesPreviousValueReadable) {
     }
     close(report[1]);
     // Let it commit a few generations, then kill it at a varying moment.
+    // Each child counts from 1 again, so the last commit is this round's.
     uint32_t reported = 0;
+    uint32_t lastCommitted = 0;
     for (int i = 0; i < 3 && read(report[0], &reported, sizeof reported) == sizeof reported; ++i) {
+      lastCommitted = reported;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(700 * round));
     kill(child, SIGKILL);
