@@ -5,7 +5,9 @@
 // delivered to the desk screen until the 8-byte Pen message has been read
 // from the desk's end of the socket; the floor, timed in the same iterations
 // so that both meet the same load, is an 8-byte write and read on a raw
-// loopback socket pair.
+// loopback socket pair. Beside both, a bare Qt window whose mouse-move
+// handler writes the same 8 bytes on a third pair: what Qt's delivery of the
+// event alone costs, with nothing of the program around it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <memory>
 
@@ -35,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kOwnAddress = "127.0.12.40";
 constexpr const char* kDeskAddress = "127.0.12.41";
 constexpr const char* kRawAddress = "127.0.12.42";
+constexpr const char* kBareAddress = "127.0.12.43";
 
 using testing::Ip;
 
@@ -90,6 +94,29 @@ struct ConnectedProgram {
   }
 };
 
+// A window of the desk screen's size that does nothing with a pen movement
+// but write 8 bytes.
+class BareWindow : public QWidget {
+ public:
+  explicit BareWindow(int fd) : fd_(fd) {
+    resize(240, 268);
+    show();
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const uint8_t message[8] = {2, 0, 1, 0, uint8_t(e->position().x()), 0, 100, 0};
+    bench::WriteAll(fd_, message, 8);
+  }
+
+ private:
+  int fd_;
+};
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
 void BM_PenToDesk(benchmark::State& state) {
   ConnectedProgram program;
   std::string why;
@@ -97,23 +124,24 @@ void BM_PenToDesk(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  bench::LoopbackPair raw;
-  if (!raw.Open(kRawAddress)) {
+  bench::LoopbackPair raw, bare;
+  if (!raw.Open(kRawAddress) || !bare.Open(kBareAddress)) {
     state.SkipWithError("no loopback socket pair");
     return;
   }
+  BareWindow bareWindow(bare.a);
   QWidget* view = program.app->mainFrame()->deskScreen();
   const int fd = program.channel.get();
   int x = 0;
   uint8_t message[8];
   const uint8_t rawOut[8] = {2, 0, 1, 0, 1, 0, 100, 0};
   uint8_t rawIn[8];
-  double floor = 0;
+  double floor = 0, bareTime = 0;
   for (auto _ : state) {
     const auto rawStart = Clock::now();
     bench::WriteAll(raw.a, rawOut, 8);
     bench::ReadAll(raw.b, rawIn, 8);
-    floor += std::chrono::duration<double>(Clock::now() - rawStart).count();
+    floor += Seconds(Clock::now() - rawStart);
 
     x = (x + 1) % 240;
     const QPointF at(x, 100);
@@ -129,9 +157,21 @@ void BM_PenToDesk(benchmark::State& state) {
       state.SkipWithError("the Pen message did not reach the desk");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.SetIterationTime(Seconds(end - start));
+
+    // The bare window last, so that the program's path never finds Qt's
+    // delivery code freshly run.
+    QMouseEvent bareMove(QEvent::MouseMove, at, bareWindow.mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+    const auto bareStart = Clock::now();
+    QApplication::sendEvent(&bareWindow, &bareMove);
+    bench::ReadAll(bare.b, rawIn, 8);
+    bareTime += Seconds(Clock::now() - bareStart);
   }
-  if (state.iterations() > 0) state.counters["raw_us"] = 1e6 * floor / double(state.iterations());
+  if (state.iterations() > 0) {
+    state.counters["raw_us"] = 1e6 * floor / double(state.iterations());
+    state.counters["bare_us"] = 1e6 * bareTime / double(state.iterations());
+  }
 }
 BENCHMARK(BM_PenToDesk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -147,6 +187,14 @@ int main(int argc, char** argv) {
   deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read (interleaved)",
                               reporter.manualNs("BM_PenToDesk"),
                               1e3 * reporter.counter("BM_PenToDesk", "raw_us"), 1.2);
+  const double bare = 1e3 * reporter.counter("BM_PenToDesk", "bare_us");
+  const double raw = 1e3 * reporter.counter("BM_PenToDesk", "raw_us");
+  if (bare > 0 && raw > 0) {
+    std::printf(
+        "  a bare Qt window writing the same 8 bytes / raw: %.2f (%.0f ns); "
+        "pen to desk / that window: %.2f\n",
+        bare / raw, bare, reporter.manualNs("BM_PenToDesk") / bare);
+  }
   benchmark::Shutdown();
   return 0;
 }

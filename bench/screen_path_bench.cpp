@@ -12,6 +12,11 @@
 // acknowledgement and the draw (about once an update, measured), a cost
 // that a desk on another machine never puts on the remote. The floor is
 // timed by the thread that receives its acknowledgement, so it never paid it.
+//
+// The desk's side and the remote's side each keep a core of their own, for
+// the update and its floor alike, as two machines on a wire would. Left to
+// the scheduler, the floor's two threads shared a core in some runs and not
+// in others, and the floor's time moved by half from one run to the next.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
@@ -47,6 +52,32 @@ constexpr size_t kFrameCodes = 240 * 268;
 // A screen-update command of a full frame: command byte, reserved byte, count, codes.
 constexpr size_t kFrameUpdateBytes = 4 + 2 * kFrameCodes;
 
+// The cores this process may run on, handed out as the desk's and the
+// remote's. A thread takes the cores of the thread that starts it.
+class Sides {
+ public:
+  enum Side { Desk, Remote };
+  Sides() {
+    sched_getaffinity(0, sizeof all_, &all_);
+    for (int cpu = 0; cpu < CPU_SETSIZE && cpus_.size() < 2; ++cpu)
+      if (CPU_ISSET(cpu, &all_)) cpus_.push_back(cpu);
+  }
+  // The calling thread (and what it starts) on that side's core; nothing on
+  // a single core.
+  void Take(Side side) const {
+    if (cpus_.size() < 2) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus_[side == Desk ? 0 : 1], &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  }
+  void Leave() const { pthread_setaffinity_np(pthread_self(), sizeof all_, &all_); }
+
+ private:
+  cpu_set_t all_{};
+  std::vector<int> cpus_;
+};
+
 // A connected handheld core drawing into a frame buffer, and the desk.
 struct Rig {
   testing::QueueMessageTarget main;
@@ -68,14 +99,16 @@ struct Rig {
   bool frameChanged = false;
   Clock::time_point changedAt;  // when the frame buffer last changed
 
-  bool Start() {
+  bool Start(const Sides& sides) {
     DeskConfig config;
     config.address = kDeskAddress;
     desk = std::make_unique<SimulatedDesk>(config);
     // Threads take the policy of the thread that starts them.
     const sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    sides.Take(Sides::Desk);
     const bool started = desk->start();
+    sides.Leave();
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &none);
     if (!started) return false;
     // The "UI thread" handles the connection's sent messages at once, hiding
@@ -100,7 +133,10 @@ struct Rig {
       changed.notify_all();
     });
     connection->setPresenter(painter.get());
+    // The receive loop starts on the connecting thread.
+    sides.Take(Sides::Remote);
     connection->Connect(testing::Ip(kDeskAddress), true);
+    sides.Leave();
     connection->screenShown = 1;
     return desk->waitForEvent("receive_channel_open", std::chrono::seconds(5)).has_value();
   }
@@ -128,13 +164,15 @@ ScreenImage RunFreeFrame(int phase) {
 // and a 4-byte acknowledgement back.
 class RawRoundTrip {
  public:
-  bool Open() {
+  bool Open(const Sides& sides) {
     if (!pair_.Open(kRawAddress)) return false;
+    sides.Take(Sides::Remote);
     peer_ = std::thread([this] {
       uint8_t ack[4] = {};
       while (bench::ReadAll(pair_.b, in_.data(), in_.size()) && bench::WriteAll(pair_.b, ack, 4)) {
       }
     });
+    sides.Leave();
     return true;
   }
   // One round trip; its time in seconds.
@@ -163,13 +201,14 @@ class RawRoundTrip {
 // so both meet the same load on a shared machine; the figure is the
 // update's time, "raw_us" the floor's mean over the same iterations.
 void BM_UpdateToScreen(benchmark::State& state) {
+  const Sides sides;
   Rig rig;
-  if (!rig.Start()) {
+  if (!rig.Start(sides)) {
     state.SkipWithError("no connection to the desk simulator");
     return;
   }
   RawRoundTrip raw;
-  if (!raw.Open()) {
+  if (!raw.Open(sides)) {
     state.SkipWithError("no loopback socket pair");
     return;
   }
@@ -186,6 +225,8 @@ void BM_UpdateToScreen(benchmark::State& state) {
   // until the desk's writer thread starts on it, and from the drawn frame
   // until this thread has woken up to see it.
   double queued = 0, noticed = 0, floor = 0;
+  // This thread writes the floor's bytes: the desk's side.
+  sides.Take(Sides::Desk);
   for (auto _ : state) {
     floor += raw.Once();
     const int which = n++ & 1;
@@ -217,6 +258,7 @@ void BM_UpdateToScreen(benchmark::State& state) {
     noticed += std::chrono::duration<double>(woken - inFrame).count();
     rig.desk->waitIdle(std::chrono::seconds(5));
   }
+  sides.Leave();
   state.SetBytesProcessed(state.iterations() * int64_t{kFrameUpdateBytes});
   if (state.iterations() > 0) {
     state.counters["queued_us"] = 1e6 * queued / double(state.iterations());
