@@ -184,16 +184,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   deskwand::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read (interleaved)",
-                              reporter.manualNs("BM_PenToDesk"),
-                              1e3 * reporter.counter("BM_PenToDesk", "raw_us"), 1.2);
-  const double bare = 1e3 * reporter.counter("BM_PenToDesk", "bare_us");
+  const double pen = reporter.manualNs("BM_PenToDesk");
   const double raw = 1e3 * reporter.counter("BM_PenToDesk", "raw_us");
+  const double bare = 1e3 * reporter.counter("BM_PenToDesk", "bare_us");
+  deskwand::bench::PrintRatio("pen to desk / raw 8-byte write and read (interleaved)", pen, raw,
+                              1.2);
   if (bare > 0 && raw > 0) {
     std::printf(
         "  a bare Qt window writing the same 8 bytes / raw: %.2f (%.0f ns); "
         "pen to desk / that window: %.2f\n",
-        bare / raw, bare, reporter.manualNs("BM_PenToDesk") / bare);
+        bare / raw, bare, pen / bare);
   }
   benchmark::Shutdown();
   return 0;
